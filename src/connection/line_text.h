@@ -1,0 +1,37 @@
+// Text helpers shared by every reply parser (and by the simulated unit).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/result.h"
+
+namespace rv4410 {
+
+inline constexpr char kPrompt[] = "ODU> ";
+inline constexpr char kFieldDelimiters[] = ":.-/ ";
+inline constexpr size_t kLineBufferSize = 256;
+// Longest text the network line engine sends: text, LF and NUL fill the
+// line buffer.
+inline constexpr size_t kMaxLineText = kLineBufferSize - 2;
+// A line that grows past this without an end fails the read with 13.
+inline constexpr size_t kMaxReceivedLine = 64 * 1024;
+
+// 0 for a line that is not an error line, else 22 (code 1), 13 (code 3) or 1.
+Result ParseErrorLine(const char* line);
+// Field `index` of the line split at any of `delimiters`, trimmed of white
+// space; empty when there is none. Repeated delimiters make no empty field.
+std::string GetField(const char* line, int32_t index, const char* delimiters);
+// Up to eight leading hex digits; no sign, prefix or leading blank.
+uint32_t ParseHex(const char* text);
+// White space (blank, tab, CR, LF, VT, FF) removed from both ends.
+std::string Trim(const std::string& text);
+// Whole-string comparison ignoring ASCII case.
+bool EqualsNoCase(const std::string& a, const char* b);
+// Decimal prefix as atoi reads it, without overflow: leading blanks, one
+// sign, digits; 0 without digits. Out-of-range values saturate.
+int32_t ParseDecimal(const char* text);
+// Decimal prefix as atoi reads it, as a 64-bit value (saturating).
+int64_t ParseDecimal64(const char* text);
+
+}  // namespace rv4410
