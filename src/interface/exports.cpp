@@ -43,11 +43,10 @@ uint32_t ODU_API odu_Open(int32_t* handle, int32_t kind, const char* target,
     if (!connection) return err::kInvalidParameter;
     COdu* opened = connection.get();
     table.Put(slot, std::move(connection));
-    Result r;
-    {
+    Result r = Guarded([&] {
       BusyScope scope(*opened);
-      r = opened->Open(target ? target : "", password);
-    }
+      return opened->Open(target ? target : "", password);
+    });
     if (r != 0) table.Release(slot);
     return r;
   });
@@ -58,26 +57,24 @@ uint32_t ODU_API odu_Close(int32_t handle) {
     COdu* connection = Handles().Lookup(handle);
     if (!connection) return err::kInvalidHandle;
     if (connection->busy) return err::kBusy;
-    Result r;
-    {
+    Result r = Guarded([&] {
       BusyScope scope(*connection);
-      r = connection->Close();
-    }
+      return connection->Close();
+    });
+    // The slot is freed even when Close failed.
     Handles().Release(handle);
     return r;
   });
 }
 
 uint32_t ODU_API odu_GetStatus(int32_t handle, OduStatus* status) {
-  return WithConnection(handle, [&](COdu& c) {
-    return status ? c.GetStatus(status) : kNull;
-  });
+  return WithConnection(
+      handle, [&](COdu& c) { return status ? c.GetStatus(status) : kNull; });
 }
 
 uint32_t ODU_API odu_GetSensor(int32_t handle, OduSensor sensors[6]) {
-  return WithConnection(handle, [&](COdu& c) {
-    return sensors ? c.GetSensor(sensors) : kNull;
-  });
+  return WithConnection(
+      handle, [&](COdu& c) { return sensors ? c.GetSensor(sensors) : kNull; });
 }
 
 uint32_t ODU_API odu_GetUserText(int32_t handle, char* buffer, int32_t size) {
@@ -107,9 +104,8 @@ uint32_t ODU_API odu_SetPassword(int32_t handle, const char* password) {
 }
 
 uint32_t ODU_API odu_SetNtpServer(int32_t handle, const char* server) {
-  return WithConnection(handle, [&](COdu& c) {
-    return server ? c.SetNtpServer(server) : kNull;
-  });
+  return WithConnection(
+      handle, [&](COdu& c) { return server ? c.SetNtpServer(server) : kNull; });
 }
 
 uint32_t ODU_API odu_SetPeriod(int32_t handle, uint32_t period) {
@@ -133,15 +129,13 @@ uint32_t ODU_API odu_SetTime(int32_t handle, int32_t time) {
 }
 
 uint32_t ODU_API odu_SetSensor(int32_t handle, const OduSensor sensors[6]) {
-  return WithConnection(handle, [&](COdu& c) {
-    return sensors ? c.SetSensor(sensors) : kNull;
-  });
+  return WithConnection(
+      handle, [&](COdu& c) { return sensors ? c.SetSensor(sensors) : kNull; });
 }
 
 uint32_t ODU_API odu_SetUserText(int32_t handle, const char* text) {
-  return WithConnection(handle, [&](COdu& c) {
-    return text ? c.SetUserText(text) : kNull;
-  });
+  return WithConnection(
+      handle, [&](COdu& c) { return text ? c.SetUserText(text) : kNull; });
 }
 
 uint32_t ODU_API odu_Reboot(int32_t handle) {
@@ -165,9 +159,8 @@ uint32_t ODU_API odu_Stop(int32_t handle) {
 }
 
 uint32_t ODU_API odu_MeasurePHD(int32_t handle, OduPhdRecord* record) {
-  return WithConnection(handle, [&](COdu& c) {
-    return record ? c.MeasurePHD(record) : kNull;
-  });
+  return WithConnection(
+      handle, [&](COdu& c) { return record ? c.MeasurePHD(record) : kNull; });
 }
 
 uint32_t ODU_API odu_SaveToFlash(int32_t handle) {

@@ -25,7 +25,10 @@ TEST(ReadLine, EndsLinesAtCrLfAndAfterPromptPairs) {
       {"Model\t\t: RV44\r\n", {"Model\t\t: ", "RV44"}},
       {"a\rb\r\n", {"ab"}},
       {"\r\n\r\n", {"", ""}},
-      {"\xff\xfd\x18" "banner\r\n", {"\xff\xfd\x18" "banner"}},
+      {"\xff\xfd\x18"
+       "banner\r\n",
+       {"\xff\xfd\x18"
+        "banner"}},
   };
   for (const ReadLineCase& c : cases) {
     ScriptedConnection unit;
@@ -95,10 +98,9 @@ TEST(Execute, ReturnsASendFailureWithoutReading) {
 
 TEST(ParseErrorLine, ReadsTheCodeFromTheSecondField) {
   const std::pair<const char*, Result> cases[] = {
-      {"", 0},          {"ok", 0},         {"!", 1},
-      {"! 1: bad", 22}, {"!1: bad", 1},    {"! 3: data", 13},
-      {"! 0", 1},       {"! 2: x", 1},     {"  ! 1", 22},
-      {"!x 3", 13},     {"x ! 1", 0},
+      {"", 0},        {"ok", 0},         {"!", 1},     {"! 1: bad", 22},
+      {"!1: bad", 1}, {"! 3: data", 13}, {"! 0", 1},   {"! 2: x", 1},
+      {"  ! 1", 22},  {"!x 3", 13},      {"x ! 1", 0},
   };
   for (const auto& [line, result] : cases)
     EXPECT_EQ(ParseErrorLine(line), result) << line;
@@ -112,11 +114,14 @@ TEST(GetField, SplitsAtRunsOfDelimitersAndTrims) {
     const char* field;
   };
   const Case cases[] = {
-      {"a::b", 1, ":", "b"},       {"a", 3, ":", ""},
-      {" x ", 0, ":", "x"},        {"::a", 0, ":", "a"},
+      {"a::b", 1, ":", "b"},
+      {"a", 3, ":", ""},
+      {" x ", 0, ":", "x"},
+      {"::a", 0, ":", "a"},
       {"2024.03-05/07", 3, kFieldDelimiters, "07"},
       {"Model\t\t: RV44", 1, ":", "RV44"},
-      {"", 0, ":", ""},            {"a:b", -1, ":", ""},
+      {"", 0, ":", ""},
+      {"a:b", -1, ":", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GetField(c.line, c.index, c.delimiters), c.field) << c.line;
@@ -124,9 +129,10 @@ TEST(GetField, SplitsAtRunsOfDelimitersAndTrims) {
 
 TEST(ParseHex, ReadsUpToEightLeadingDigits) {
   const std::pair<const char*, uint32_t> cases[] = {
-      {"1f", 31},          {"FFFFFFFF1", 0xFFFFFFFF}, {"12g4", 0x12},
-      {"0x1F", 0},         {" 1F", 0},                {"", 0},
-      {"00000005", 5},     {"aBcD", 0xABCD},
+      {"1f", 31},      {"FFFFFFFF1", 0xFFFFFFFF},
+      {"12g4", 0x12},  {"0x1F", 0},
+      {" 1F", 0},      {"", 0},
+      {"00000005", 5}, {"aBcD", 0xABCD},
   };
   for (const auto& [text, value] : cases)
     EXPECT_EQ(ParseHex(text), value) << text;
