@@ -23,8 +23,7 @@ class COduNet : public COdu {
   Result GetStatus(OduStatus* status) override;
   Result GetSensor(OduSensor* sensors) override;
   Result GetUserText(char* buffer, int32_t size) override;
-  Result GetPHD(OduPhdRecord* records, uint32_t start,
-                uint32_t count) override;
+  Result GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) override;
   Result ReadWord(uint32_t address, uint32_t* value) override;
   Result SetIpAddress(const OduIpSettings* settings) override;
   Result SetPassword(const char* password) override;

@@ -23,7 +23,9 @@ class COduSocket : public TelnetReplySink {
   Result Send(const void* data, size_t size);
   // Bytes receivable at once, buffered ones included.
   Result Available(size_t* count);
-  Result PeerAddress(std::string* address) { return socket_.PeerAddress(address); }
+  Result PeerAddress(std::string* address) {
+    return socket_.PeerAddress(address);
+  }
   void Close();
   bool IsOpen() const { return socket_.IsOpen(); }
 

@@ -27,9 +27,10 @@ long NumberOr(const char* name, long fallback, long low, long high,
 
 Settings Settings::FromEnvironment() {
   Settings s;
-  s.telnetPort =
-      static_cast<uint16_t>(NumberOr("ODU_TELNET_PORT", s.telnetPort, 1, 65535));
-  s.ftpPort = static_cast<uint16_t>(NumberOr("ODU_FTP_PORT", s.ftpPort, 1, 65535));
+  s.telnetPort = static_cast<uint16_t>(
+      NumberOr("ODU_TELNET_PORT", s.telnetPort, 1, 65535));
+  s.ftpPort =
+      static_cast<uint16_t>(NumberOr("ODU_FTP_PORT", s.ftpPort, 1, 65535));
   s.timeoutMs =
       static_cast<int>(NumberOr("ODU_TIMEOUT_MS", s.timeoutMs, 1, 86400000));
   s.connectTimeoutMs = static_cast<int>(

@@ -19,7 +19,9 @@ class PosixClock : public Clock {
   void SleepMs(int ms) override {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  int64_t UnixSeconds() override { return static_cast<int64_t>(::time(nullptr)); }
+  int64_t UnixSeconds() override {
+    return static_cast<int64_t>(::time(nullptr));
+  }
   long TimeZoneOffsetSeconds() override {
     ::tzset();
     return ::timezone;

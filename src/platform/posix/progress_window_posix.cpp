@@ -47,10 +47,11 @@ void SendProgressMessage(HWND window, uint32_t message, uintptr_t wParam,
 
 }  // namespace rv4410::platform
 
-extern "C" HWND odu_CreateProgressWindow(
-    void (*proc)(void* context, uint32_t message, uintptr_t wParam,
-                 intptr_t lParam),
-    void* context) {
+extern "C" HWND odu_CreateProgressWindow(void (*proc)(void* context,
+                                                      uint32_t message,
+                                                      uintptr_t wParam,
+                                                      intptr_t lParam),
+                                         void* context) {
   try {
     HWND window = new OduWindow{proc, context};
     std::lock_guard<std::mutex> hold(rv4410::platform::WindowsLock());

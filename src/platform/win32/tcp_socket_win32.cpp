@@ -21,9 +21,7 @@ TcpSocket::TcpSocket() : handle_(static_cast<intptr_t>(INVALID_SOCKET)) {}
 
 TcpSocket::~TcpSocket() { Close(); }
 
-bool TcpSocket::IsOpen() const {
-  return AsSocket(handle_) != INVALID_SOCKET;
-}
+bool TcpSocket::IsOpen() const { return AsSocket(handle_) != INVALID_SOCKET; }
 
 void TcpSocket::Close() {
   if (IsOpen()) closesocket(AsSocket(handle_));
