@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds both targets: the native Linux tree (build/linux) and the 32-bit
-# Windows DLL with its Windows tests (build/win32).
+# Builds both targets: the native Linux tree (build/linux), the libFuzzer
+# harnesses in a clang tree (build/fuzz), and the 32-bit Windows DLL with its
+# Windows tests (build/win32).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/linux -j"$jobs"
+if [ "${ODU_SKIP_FUZZ:-0}" != 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DODU_FUZZ=ON \
+    -DODU_FUZZ_RUNS="${ODU_FUZZ_RUNS:-50000}" >/dev/null
+  cmake --build build/fuzz -j"$jobs"
+fi
 if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then
   cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
