@@ -1,5 +1,6 @@
 // The Telnet receive processor: watches every received byte and answers the
-// unit's option negotiation through a sink. It never changes the stream.
+// unit's option negotiation through a sink. It never changes the stream and
+// never opens a negotiation of its own.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +15,70 @@ class TelnetReplySink {
   virtual void SendReply(const uint8_t* bytes, size_t size) = 0;
 };
 
+namespace telnet {
+inline constexpr uint8_t kIac = 255;
+inline constexpr uint8_t kDont = 254;
+inline constexpr uint8_t kDo = 253;
+inline constexpr uint8_t kWont = 252;
+inline constexpr uint8_t kWill = 251;
+inline constexpr uint8_t kSb = 250;
+inline constexpr uint8_t kSe = 240;
+inline constexpr uint8_t kEcho = 1;
+inline constexpr uint8_t kSuppressGoAhead = 3;
+inline constexpr uint8_t kTerminalType = 24;
+inline constexpr uint8_t kTerminalTypeIs = 0;
+inline constexpr uint8_t kTerminalTypeSend = 1;
+}  // namespace telnet
+
 class CProtocolRx {
  public:
+  // Consumer of the bytes that arrive in the data state.
+  using DataHandler = void (CProtocolRx::*)(TelnetReplySink& sink,
+                                            uint8_t byte);
+  using NegotiationHandler = void (CProtocolRx::*)(TelnetReplySink& sink,
+                                                   uint8_t command,
+                                                   uint8_t option);
+
+  struct TelnetOptionEntry {
+    uint32_t code;  // 256 marks the default row: no option byte matches it
+    NegotiationHandler onNegotiation;
+    DataHandler onSubnegotiation;  // null: the subnegotiation is ignored
+  };
+
+  struct TerminalTypeEntry {
+    const char* name;
+    DataHandler onData;
+  };
+
   virtual ~CProtocolRx() = default;
+
   void ProcessByte(TelnetReplySink& sink, uint8_t byte);
+
+  static const TelnetOptionEntry kOptions[];
+  static const TerminalTypeEntry kTerminalTypes[];
+
+ private:
+  enum class State { kData, kCommand, kOption };
+
+  static const TelnetOptionEntry& FindOption(uint8_t code);
+  const TerminalTypeEntry& CurrentTerminalType() const;
+
+  void Ignore(TelnetReplySink& sink, uint8_t byte);
+  void OnTerminalTypeSubnegotiation(TelnetReplySink& sink, uint8_t byte);
+
+  void OnEchoOption(TelnetReplySink& sink, uint8_t command, uint8_t option);
+  void OnSuppressGoAheadOption(TelnetReplySink& sink, uint8_t command,
+                               uint8_t option);
+  void OnTerminalTypeOption(TelnetReplySink& sink, uint8_t command,
+                            uint8_t option);
+  void OnOtherOption(TelnetReplySink& sink, uint8_t command, uint8_t option);
+
+  static void Reply(TelnetReplySink& sink, uint8_t command, uint8_t option);
+
+  State state_ = State::kData;
+  uint8_t pendingCommand_ = telnet::kSb;
+  DataHandler dataHandler_ = &CProtocolRx::Ignore;
+  int terminalTypePosition_ = 0;
 };
 
 }  // namespace rv4410
