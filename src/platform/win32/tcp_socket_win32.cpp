@@ -1,9 +1,7 @@
-// Winsock 2 socket. Sections: waiting (select, bounded), connect, receive,
-// send, queries.
+// Winsock 2 socket, non-blocking underneath; every wait goes through
+// WaitForSocket. Sections: connect, receive, send, queries.
 #include <winsock2.h>
 #include <ws2tcpip.h>
-
-#include <chrono>
 
 #include "platform/tcp_socket.h"
 #include "platform/win32/socket_wait.h"
@@ -35,10 +33,10 @@ Result TcpSocket::Connect(const char* host, uint16_t port, int timeoutMs) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &list) != 0) {
-    int e = WSAGetLastError();
-    return e ? static_cast<Result>(e) : err::kWsaHostNotFound;
-  }
+  // getaddrinfo answers with its own Windows Sockets number.
+  if (int e = getaddrinfo(host, nullptr, &hints, &list))
+    return static_cast<Result>(e);
+  if (!list) return err::kWsaHostNotFound;
   sockaddr_in addr = *reinterpret_cast<sockaddr_in*>(list->ai_addr);
   freeaddrinfo(list);
   addr.sin_port = htons(port);
@@ -46,7 +44,11 @@ Result TcpSocket::Connect(const char* host, uint16_t port, int timeoutMs) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return static_cast<Result>(WSAGetLastError());
   u_long nonBlocking = 1;
-  ioctlsocket(s, FIONBIO, &nonBlocking);
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    int e = WSAGetLastError();
+    closesocket(s);
+    return static_cast<Result>(e);
+  }
   if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int e = WSAGetLastError();
     if (e != WSAEWOULDBLOCK) {
@@ -59,8 +61,9 @@ Result TcpSocket::Connect(const char* host, uint16_t port, int timeoutMs) {
     if (r == 0) {
       int soError = 0;
       int len = sizeof soError;
-      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError),
-                 &len);
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError),
+                     &len) != 0)
+        soError = WSAGetLastError();
       r = static_cast<Result>(soError);
     }
     if (r != 0) {
@@ -80,9 +83,14 @@ Result TcpSocket::Receive(void* buffer, size_t size, int timeoutMs,
   *received = 0;
   if (!IsOpen()) return err::kWsaNotConn;
   SOCKET s = AsSocket(handle_);
+  // A readiness that recv then does not confirm must not restart the bound.
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
     bool ready = false;
-    Result r = WaitForSocket(s, SocketEvent::kRead, timeoutMs, &ready);
+    Result r = WaitForSocket(s, SocketEvent::kRead, left, &ready);
     if (r != 0) return r;
     if (!ready) return err::kTimeout;
     int n = recv(s, static_cast<char*>(buffer), static_cast<int>(size), 0);
@@ -92,6 +100,7 @@ Result TcpSocket::Receive(void* buffer, size_t size, int timeoutMs,
     }
     int e = WSAGetLastError();
     if (e != WSAEWOULDBLOCK) return static_cast<Result>(e);
+    if (GetTickCount64() >= deadline) return err::kTimeout;
   }
 }
 
