@@ -1,0 +1,160 @@
+// FTP store through libcurl, shaped like the Windows client the unit was made
+// for: active mode with a plain PORT command, binary type, one CWD to the
+// absolute folder, then STOR. Errors come back as the WinInet numbers.
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/file_open.h"
+#include "platform/ftp_upload.h"
+
+namespace rv4410::platform {
+
+namespace {
+
+long SecondsRoundedUp(int ms) { return ms <= 0 ? 1L : (ms + 999L) / 1000L; }
+
+Result FromCurl(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return 0;
+    case CURLE_COULDNT_CONNECT:
+      return inet::kCannotConnect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return inet::kNameNotResolved;
+    case CURLE_LOGIN_DENIED:
+      return inet::kLoginFailure;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+      return inet::kTimeout;
+    // The server answered a command with an error reply: CWD to a missing
+    // folder, STOR refused, PORT refused, the data connection not made.
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+      return inet::kExtendedError;
+    case CURLE_GOT_NOTHING:
+      return inet::kConnectionAborted;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return inet::kConnectionReset;
+    case CURLE_OUT_OF_MEMORY:
+      return err::kNotEnoughMemory;
+    default:
+      return inet::kInternalError;
+  }
+}
+
+struct Source {
+  ExclusiveReadFile file;
+  Result error = 0;
+};
+
+size_t ReadSource(char* buffer, size_t size, size_t count, void* context) {
+  Source* source = static_cast<Source*>(context);
+  size_t got = 0;
+  source->error = source->file.Read(buffer, size * count, &got);
+  return source->error != 0 ? CURL_READFUNC_ABORT : got;
+}
+
+// "%2F" makes the first folder absolute; libcurl otherwise walks the path
+// from the login folder.
+bool BuildUrl(CURL* curl, const FtpUploadRequest& request, std::string* url) {
+  std::string host = request.host;
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  *url = "ftp://" + host + ":" + std::to_string(request.port) + "/%2F";
+  std::string path = request.directory;
+  while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  if (!path.empty()) path += '/';
+  path += request.remoteName;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const std::string segment = path.substr(
+        start, slash == std::string::npos ? std::string::npos : slash - start);
+    char* escaped = curl_easy_escape(curl, segment.c_str(),
+                                     static_cast<int>(segment.size()));
+    if (!escaped) return false;
+    *url += escaped;
+    curl_free(escaped);
+    if (slash == std::string::npos) return true;
+    *url += '/';
+    start = slash + 1;
+  }
+}
+
+class CurlFtpUploader : public FtpUploader {
+ public:
+  Result PutFile(const FtpUploadRequest& request) override {
+    static std::once_flag once;
+    static CURLcode global = CURLE_FAILED_INIT;
+    std::call_once(once,
+                   [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (global != CURLE_OK) return inet::kInternalError;
+
+    Source source;
+    Result r = source.file.Open(request.localPath.c_str());
+    if (r != 0) return r;
+    uint64_t size = 0;
+    r = source.file.Size(&size);
+    if (r != 0) return r;
+
+    CURL* curl = curl_easy_init();
+    if (!curl) return inet::kInternalError;
+    std::string url;
+    if (!BuildUrl(curl, request, &url)) {
+      curl_easy_cleanup(curl);
+      return err::kNotEnoughMemory;
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The unit sits on the local network; an FTP proxy from the environment
+    // would only break active mode.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD,
+                     static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS,
+                     static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                     static_cast<curl_off_t>(size));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadSource);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(request.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
+                     static_cast<long>(request.connectTimeoutMs));
+    const long replySeconds = SecondsRoundedUp(request.replyTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
+    // A data connection that stalls this long counts as a timeout.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, replySeconds);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (code == CURLE_ABORTED_BY_CALLBACK && source.error != 0)
+      return source.error;
+    return FromCurl(code);
+  }
+};
+
+}  // namespace
+
+FtpUploader& SystemFtpUploader() {
+  static CurlFtpUploader uploader;
+  return uploader;
+}
+
+}  // namespace rv4410::platform
