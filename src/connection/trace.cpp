@@ -1,12 +1,272 @@
 #include "connection/trace.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "connection/line_text.h"
+#include "platform/append_file.h"
+
 namespace rv4410 {
 
-ConsoleTrace::~ConsoleTrace() = default;
+namespace {
 
-void ConsoleTrace::Start(const std::string& path) { path_ = path; }
-void ConsoleTrace::AddSecret(const std::string&) {}
-void ConsoleTrace::Sent(const void*, size_t) {}
-void ConsoleTrace::Received(const void*, size_t) {}
+// A line that grows past this without an end is written in pieces, so a
+// unit that never ends its line cannot make the transcript hold unbounded
+// memory.
+constexpr size_t kMaxTraceLine = 4096;
+// Secrets taken from the unit's output; older ones give way to newer ones.
+constexpr size_t kMaxLearned = 16;
+constexpr char kMask[] = "****";
+
+using Run = std::pair<size_t, size_t>;
+
+// Several connections may trace to one file: lines never interleave.
+std::mutex& FileLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::atomic<unsigned> nextTraceId{1};
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch())
+      .count();
+}
+
+// UTC, from the day count alone: no time-zone rules of the host.
+std::string Timestamp(int64_t ms) {
+  int64_t days = ms / 86400000;
+  int64_t rest = ms % 86400000;
+  if (rest < 0) {
+    rest += 86400000;
+    --days;
+  }
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[96];
+  std::snprintf(
+      text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
+      static_cast<long long>(year), static_cast<long long>(month),
+      static_cast<long long>(day), static_cast<long long>(rest / 3600000),
+      static_cast<long long>(rest / 60000 % 60),
+      static_cast<long long>(rest / 1000 % 60),
+      static_cast<long long>(rest % 1000));
+  return text;
+}
+
+bool EndsWithPromptPair(const std::string& text) {
+  const size_t n = text.size();
+  if (n < 2 || text[n - 1] != ' ') return false;
+  const char c = text[n - 2];
+  return c == ':' || c == '>' || c == '#';
+}
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+  const size_t n = std::char_traits<char>::length(suffix);
+  return text.size() >= n && EqualsNoCase(text.substr(text.size() - n), suffix);
+}
+
+// Every place where one of the secrets occurs, merged into sorted runs.
+std::vector<Run> SecretRuns(const std::string& raw,
+                            const std::vector<std::string>& a,
+                            const std::vector<std::string>& b) {
+  std::vector<Run> runs;
+  for (const std::vector<std::string>* list : {&a, &b})
+    for (const std::string& secret : *list)
+      for (size_t at = raw.find(secret); at != std::string::npos;
+           at = raw.find(secret, at + 1))
+        runs.emplace_back(at, at + secret.size());
+  std::sort(runs.begin(), runs.end());
+  std::vector<Run> merged;
+  for (const Run& run : runs) {
+    if (!merged.empty() && run.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, run.second);
+    else
+      merged.push_back(run);
+  }
+  return merged;
+}
+
+bool Printable(unsigned char c) {
+  return c == '\t' || (c >= 0x20 && c < 0x7F && c != '<');
+}
+
+std::string Render(const std::string& raw, const std::vector<Run>& runs) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(raw.size() + 16);
+  auto run = runs.begin();
+  size_t i = 0;
+  while (i < raw.size()) {
+    if (run != runs.end() && i >= run->first) {
+      out += kMask;
+      i = run->second;
+      ++run;
+      continue;
+    }
+    const size_t stop = run != runs.end() ? run->first : raw.size();
+    const unsigned char c = static_cast<unsigned char>(raw[i]);
+    if (Printable(c)) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    out.push_back('<');
+    for (bool first = true;
+         i < stop && !Printable(static_cast<unsigned char>(raw[i]));
+         ++i, first = false) {
+      const unsigned char b = static_cast<unsigned char>(raw[i]);
+      if (!first) out.push_back(' ');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+    out.push_back('>');
+  }
+  return out;
+}
+
+}  // namespace
+
+ConsoleTrace::ConsoleTrace() = default;
+
+ConsoleTrace::~ConsoleTrace() {
+  if (!active()) return;
+  if (!received_.pending.empty()) LineDone(received_);
+  if (!sent_.pending.empty()) LineDone(sent_);
+  WriteNote("trace ended");
+}
+
+void ConsoleTrace::Start(const std::string& path) {
+  file_.reset();
+  if (path.empty()) return;
+  auto file = std::make_unique<platform::AppendFile>();
+  if (!file->Open(path)) return;
+  file_ = std::move(file);
+  id_ = nextTraceId++;
+  WriteNote("trace started");
+}
+
+bool ConsoleTrace::active() const { return file_ != nullptr; }
+
+void ConsoleTrace::AddSecret(const std::string& secret) {
+  if (!active() || secret.empty()) return;
+  if (std::find(secrets_.begin(), secrets_.end(), secret) == secrets_.end())
+    secrets_.push_back(secret);
+}
+
+void ConsoleTrace::Learn(const std::string& secret) {
+  if (secret.empty()) return;
+  if (std::find(secrets_.begin(), secrets_.end(), secret) != secrets_.end())
+    return;
+  auto found = std::find(learned_.begin(), learned_.end(), secret);
+  if (found != learned_.end()) learned_.erase(found);
+  if (learned_.size() >= kMaxLearned) learned_.erase(learned_.begin());
+  learned_.push_back(secret);
+}
+
+void ConsoleTrace::Sent(const void* bytes, size_t size) {
+  if (!active()) return;
+  // A prompt has no line end: it is complete once the library answers it.
+  if (EndsWithPromptPair(received_.pending)) LineDone(received_);
+  Take(sent_, bytes, size);
+}
+
+void ConsoleTrace::Received(const void* bytes, size_t size) {
+  if (!active()) return;
+  Take(received_, bytes, size);
+}
+
+void ConsoleTrace::Take(Direction& direction, const void* bytes, size_t size) {
+  if (size == 0) return;
+  direction.lastByteMs = NowMs();
+  const char* p = static_cast<const char*>(bytes);
+  for (size_t i = 0; i < size; ++i) {
+    direction.pending.push_back(p[i]);
+    if (p[i] == '\n')
+      LineDone(direction);
+    else if (direction.pending.size() >= kMaxTraceLine)
+      CapLine(direction);
+  }
+}
+
+void ConsoleTrace::LineDone(Direction& direction) {
+  std::string raw;
+  raw.swap(direction.pending);
+  if (!raw.empty() && raw.back() == '\n') raw.pop_back();
+  if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+
+  if (&direction == &received_) {
+    // "Password: value" in a STATUS reply, or a password prompt that the
+    // library is about to answer.
+    const size_t colon = raw.find(':');
+    if (colon != std::string::npos &&
+        EndsWithNoCase(Trim(raw.substr(0, colon)), "assword")) {
+      const std::string value = Trim(raw.substr(colon + 1));
+      if (!value.empty())
+        Learn(value);
+      else if (EndsWithPromptPair(raw))
+        nextSentIsSecret_ = true;
+    }
+  } else {
+    if (nextSentIsSecret_) Learn(raw);
+    nextSentIsSecret_ = false;
+    static const char kPasswordCommand[] = "PASSWORD ";
+    const size_t n = sizeof kPasswordCommand - 1;
+    if (raw.size() > n && EqualsNoCase(raw.substr(0, n), kPasswordCommand))
+      Learn(Trim(raw.substr(n)));
+  }
+  Write(direction, raw, false);
+}
+
+void ConsoleTrace::CapLine(Direction& direction) {
+  size_t longest = 0;
+  for (const std::string& s : secrets_) longest = std::max(longest, s.size());
+  for (const std::string& s : learned_) longest = std::max(longest, s.size());
+  // Hold back the tail that could be the start of a secret, and never cut
+  // through one that is already complete.
+  const size_t keep =
+      std::min(longest > 0 ? longest - 1 : 0, kMaxTraceLine / 2);
+  std::string& raw = direction.pending;
+  size_t cut = raw.size() - keep;
+  for (const Run& run : SecretRuns(raw, secrets_, learned_))
+    if (run.first < cut && run.second > cut) cut = run.second;
+  Write(direction, raw.substr(0, cut), true);
+  raw.erase(0, cut);
+}
+
+void ConsoleTrace::Write(const Direction& direction, const std::string& raw,
+                         bool continued) {
+  std::string line = Timestamp(direction.lastByteMs);
+  line += " [" + std::to_string(id_) + "] ";
+  line.push_back(direction.marker);
+  if (!raw.empty()) {
+    line.push_back(' ');
+    line += Render(raw, SecretRuns(raw, secrets_, learned_));
+  }
+  if (continued) line += " <...>";
+  line.push_back('\n');
+  std::lock_guard<std::mutex> hold(FileLock());
+  file_->Append(line.data(), line.size());
+}
+
+void ConsoleTrace::WriteNote(const char* note) {
+  std::string line =
+      Timestamp(NowMs()) + " [" + std::to_string(id_) + "] * " + note + "\n";
+  std::lock_guard<std::mutex> hold(FileLock());
+  file_->Append(line.data(), line.size());
+}
 
 }  // namespace rv4410

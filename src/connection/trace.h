@@ -1,28 +1,69 @@
 // Transcript of a connection's console for field diagnosis (setting
 // ODU_TRACE). Without a path it records nothing.
+//
+// Each console line becomes one line of the file: time (UTC), connection
+// number, direction ("<" from the unit, ">" to it) and the text. Bytes
+// outside printable ASCII, Telnet negotiation included, appear as hex in
+// angle brackets ("<FF FD 18>"; a literal "<" is "<3C>"). Secrets are
+// replaced by "****" in both directions. Bytes are held per line until the
+// line is complete, so a secret split across reads is still found whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace rv4410 {
 
+namespace platform {
+class AppendFile;
+}
+
 class ConsoleTrace {
  public:
-  ConsoleTrace() = default;
+  ConsoleTrace();
+  // Writes what is left of unfinished lines.
   ~ConsoleTrace();
   ConsoleTrace(const ConsoleTrace&) = delete;
   ConsoleTrace& operator=(const ConsoleTrace&) = delete;
 
+  // Appends to the file at path; an empty path, or a file that cannot be
+  // opened, records nothing.
   void Start(const std::string& path);
+  bool active() const;
   // A text that must never appear in the transcript, in either direction.
   void AddSecret(const std::string& secret);
   void Sent(const void* bytes, size_t size);
   void Received(const void* bytes, size_t size);
 
  private:
-  std::string path_;
+  struct Direction {
+    explicit Direction(char m) : marker(m) {}
+    char marker;
+    std::string pending;
+    int64_t lastByteMs = 0;
+  };
+
+  void Take(Direction& direction, const void* bytes, size_t size);
+  void LineDone(Direction& direction);
+  void CapLine(Direction& direction);
+  void Write(const Direction& direction, const std::string& raw,
+             bool continued);
+  void WriteNote(const char* note);
+  void Learn(const std::string& secret);
+
+  std::unique_ptr<platform::AppendFile> file_;
+  unsigned id_ = 0;
+  Direction sent_{'>'};
+  Direction received_{'<'};
+  // Given by the library, kept for the connection's life.
+  std::vector<std::string> secrets_;
+  // Seen in the unit's output ("Password" values), a bounded number.
+  std::vector<std::string> learned_;
+  // The unit just asked for a password: the next line sent is one.
+  bool nextSentIsSecret_ = false;
 };
 
 }  // namespace rv4410
