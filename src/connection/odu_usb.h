@@ -2,19 +2,25 @@
 // commands over the unit's virtual serial port.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "connection/odu_net.h"
+#include "platform/serial_port.h"
 
 namespace rv4410 {
 
-namespace platform {
-class SerialPort;
-}
-
 class COduUsb : public COduNet {
  public:
+  using PortOpener =
+      std::function<Result(const std::string& device, int readTimeoutMs,
+                           std::unique_ptr<platform::SerialPort>* port)>;
+
   COduUsb();
+  // Tests hand in a fake serial port through the opener.
+  explicit COduUsb(PortOpener opener);
+  // Closes the port without logging out.
   ~COduUsb() override;
 
   Result Open(const char* target, const char* password) override;
@@ -25,8 +31,19 @@ class COduUsb : public COduNet {
   Result Login(const char* password) override;
   Result ReadByte(uint8_t* byte) override;
 
+  bool HasPort() const { return port_ != nullptr; }
+
  private:
+  // Marks the connection broken when a failure leaves part of a line with
+  // the unit, and passes the result on.
+  Result FailLine(Result r, bool partLineSent);
+
+  PortOpener opener_;
+  // Null while no port is open.
   std::unique_ptr<platform::SerialPort> port_;
+  // Non-zero once a line went out in part: the unit holds half a command
+  // that any later byte would complete, so nothing more is written.
+  Result broken_ = 0;
 };
 
 }  // namespace rv4410

@@ -10,17 +10,31 @@
 
 namespace rv4410::platform {
 
+// How long a write may take before it reports what it moved.
+inline constexpr int kSerialWriteTimeoutMs = 3000;
+
 class SerialPort {
  public:
+  // Closes the port.
   virtual ~SerialPort() = default;
-  // Writes in one call; *written tells how much went out within the bound.
+  // Writes in one call; *written tells how much went out within the write
+  // bound, also when the result is a failure.
   virtual Result Write(const void* data, size_t size, size_t* written) = 0;
-  // Reads up to size bytes, returning when all came or timeoutMs passed.
+  // Reads up to size bytes, returning when all came or timeoutMs after it
+  // started; *received may be short with result 0. A device that went away
+  // fails at once with 1167.
   virtual Result Read(void* buffer, size_t size, int timeoutMs,
                       size_t* received) = 0;
   // Discards what was received and not read, and what was not yet sent.
   virtual void Purge() = 0;
   virtual void ResetDevice() = 0;
 };
+
+// Opens the device exclusively (5 while another holds it; 2 when there is
+// no such device) and sets it to 38400 8N1, the other line settings left as
+// the port reports them. readTimeoutMs is the read bound the port starts
+// with. On failure *port is left empty.
+Result OpenSerialPort(const std::string& device, int readTimeoutMs,
+                      std::unique_ptr<SerialPort>* port);
 
 }  // namespace rv4410::platform

@@ -1,0 +1,96 @@
+// Serial port through the Win32 comm API: the driver's time-outs give every
+// read and write its bound.
+#include <windows.h>
+
+#include "platform/serial_port.h"
+
+namespace rv4410::platform {
+
+namespace {
+
+Result LastError() {
+  DWORD e = GetLastError();
+  return e ? static_cast<Result>(e) : 31;  // ERROR_GEN_FAILURE
+}
+
+// No interval time-out and no per-byte share: a read returns at the latest
+// readTimeoutMs after it starts, with what came by then.
+bool SetTimeouts(HANDLE h, int readTimeoutMs) {
+  COMMTIMEOUTS t{};
+  if (!GetCommTimeouts(h, &t)) return false;
+  t.ReadIntervalTimeout = 0;
+  t.ReadTotalTimeoutMultiplier = 0;
+  t.ReadTotalTimeoutConstant = static_cast<DWORD>(readTimeoutMs);
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = kSerialWriteTimeoutMs;
+  return SetCommTimeouts(h, &t) != 0;
+}
+
+class Win32SerialPort : public SerialPort {
+ public:
+  Win32SerialPort(HANDLE h, int readTimeoutMs)
+      : h_(h), readTimeoutMs_(readTimeoutMs) {}
+  ~Win32SerialPort() override { CloseHandle(h_); }
+
+  Result Read(void* buffer, size_t size, int timeoutMs,
+              size_t* received) override {
+    *received = 0;
+    if (timeoutMs != readTimeoutMs_) {
+      if (!SetTimeouts(h_, timeoutMs)) return LastError();
+      readTimeoutMs_ = timeoutMs;
+    }
+    DWORD got = 0;
+    BOOL ok = ReadFile(h_, buffer, static_cast<DWORD>(size), &got, nullptr);
+    *received = got;
+    return ok ? 0 : LastError();
+  }
+
+  Result Write(const void* data, size_t size, size_t* written) override {
+    DWORD put = 0;
+    BOOL ok = WriteFile(h_, data, static_cast<DWORD>(size), &put, nullptr);
+    *written = put;
+    return ok ? 0 : LastError();
+  }
+
+  void Purge() override { PurgeComm(h_, PURGE_TXCLEAR | PURGE_RXCLEAR); }
+
+  void ResetDevice() override { EscapeCommFunction(h_, RESETDEV); }
+
+ private:
+  HANDLE h_;
+  int readTimeoutMs_;
+};
+
+}  // namespace
+
+Result OpenSerialPort(const std::string& device, int readTimeoutMs,
+                      std::unique_ptr<SerialPort>* port) {
+  port->reset();
+  HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  bool ok = SetupComm(h, 512, 512) && SetTimeouts(h, readTimeoutMs);
+  if (ok) {
+    // Only speed and framing: flow control, DTR/RTS and the special
+    // characters stay as the port reports them.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ok = GetCommState(h, &dcb);
+    if (ok) {
+      dcb.BaudRate = CBR_38400;
+      dcb.ByteSize = 8;
+      dcb.Parity = NOPARITY;
+      dcb.StopBits = ONESTOPBIT;
+      ok = SetCommState(h, &dcb);
+    }
+  }
+  if (!ok) {
+    Result r = LastError();
+    CloseHandle(h);
+    return r;
+  }
+  *port = std::make_unique<Win32SerialPort>(h, readTimeoutMs);
+  return 0;
+}
+
+}  // namespace rv4410::platform
