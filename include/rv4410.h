@@ -153,6 +153,10 @@ uint32_t ODU_API odu_Open(int32_t *handle, int32_t kind, const char *target,
 /* Logs out, closes and frees the handle, whatever the logout's result. */
 uint32_t ODU_API odu_Close(int32_t handle);
 
+/* Fills the fields whose keys the unit's reply names; the record is not
+ * cleared, and fields parsed before a failure stay stored. time is set only
+ * when the reply has a "Date (GMT)" line before its "Time (GMT)" line;
+ * otherwise it keeps what the caller put there. */
 uint32_t ODU_API odu_GetStatus(int32_t handle, OduStatus *status);
 uint32_t ODU_API odu_GetSensor(int32_t handle, OduSensor sensors[6]);
 /* Copies the user text as strncpy does: a text of size characters or more
@@ -164,12 +168,20 @@ uint32_t ODU_API odu_GetPHD(int32_t handle, OduPhdRecord records[LogRingSize],
                             uint32_t start, uint32_t count);
 uint32_t ODU_API odu_SetIpAddress(int32_t handle,
                                   const OduIpSettings *settings);
+/* The text is sent without white space at either end. A text that holds a
+ * line break or one of the pairs ": ", "> " or "# " (the console ends its
+ * reply lines there, so the unit's later STATUS replies would be split and
+ * could show a false prompt), or that makes the command line longer than
+ * 254 characters, gives ODU_ERROR_INVALID_PARAMETER and nothing is sent.
+ * An empty server name is carried out through the unit's memory words 21
+ * and 22 instead of an NTP command. */
 uint32_t ODU_API odu_SetPassword(int32_t handle, const char *password);
 uint32_t ODU_API odu_SetNtpServer(int32_t handle, const char *server);
 uint32_t ODU_API odu_SetPeriod(int32_t handle, uint32_t period);
 uint32_t ODU_API odu_SetMode(int32_t handle, int32_t mode);
 uint32_t ODU_API odu_SetPfail(int32_t handle, int32_t pfail);
 uint32_t ODU_API odu_SetFanCtrl(int32_t handle, int32_t fan);
+/* A time before 1970 gives ODU_ERROR_INVALID_PARAMETER. */
 uint32_t ODU_API odu_SetTime(int32_t handle, int32_t time);
 uint32_t ODU_API odu_SetSensor(int32_t handle, const OduSensor sensors[6]);
 uint32_t ODU_API odu_SetUserText(int32_t handle, const char *text);
