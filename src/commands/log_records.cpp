@@ -1,12 +1,88 @@
+// Logged records (LOG) and the measurement on demand (MEASURE).
+#include "commands/calendar.h"
+#include "commands/log_parser.h"
+#include "connection/line_text.h"
 #include "connection/odu_net.h"
 
 namespace rv4410 {
 
-Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {
-  return COdu::GetPHD(records, start, count);
+namespace {
+
+constexpr int kLogTries = 16;
+constexpr int kSlotField = 12;
+
+int32_t DecimalField(const char* line, int index) {
+  return ParseDecimal(GetField(line, index, kFieldDelimiters).c_str());
 }
+
+}  // namespace
+
+Result ParsePhdLine(OduPhdRecord* record, const std::string& line) {
+  const char* l = line.c_str();
+  const std::string first = GetField(l, 0, kFieldDelimiters);
+  if (first.empty()) return 0;
+  if (first[0] == '!') return ParseErrorLine(l);
+  record->time = ToRecordTime(SecondsFromCivil(
+      ParseDecimal(first.c_str()), DecimalField(l, 1), DecimalField(l, 2),
+      DecimalField(l, 3), DecimalField(l, 4), DecimalField(l, 5)));
+  for (int channel = 0; channel < 6; ++channel) {
+    record->code[channel] = static_cast<uint16_t>(
+        ParseHex(GetField(l, 6 + channel, kFieldDelimiters).c_str()));
+  }
+  return 0;
+}
+
+Result ParseLogLine(OduPhdRecord* records, const std::string& line,
+                    uint32_t expected) {
+  if (!line.empty() && line[0] == '!') return ParseErrorLine(line.c_str());
+  const std::string slot = GetField(line.c_str(), kSlotField, kFieldDelimiters);
+  if (slot.empty()) return 0;
+  const int64_t ring = ParseDecimal64(slot.c_str()) % LogRingSize;
+  if (ring < 0 || static_cast<uint32_t>(ring) != expected)
+    return err::kInvalidBlock;
+  return ParsePhdLine(&records[expected], line);
+}
+
+Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {
+  const uint32_t first = start % LogRingSize;
+  const std::string command =
+      "LOG " + std::to_string(first) + ", " + std::to_string(count);
+  Result failure = 0;
+  std::string line;
+  for (int attempt = 0; attempt < kLogTries; ++attempt) {
+    failure = SendLine(command.c_str());
+    if (failure != 0) continue;
+    uint32_t expected = first;
+    for (;;) {
+      Result r = ReadLine(&line);
+      if (r != 0) return r;
+      if (IsPrompt(line.c_str())) return 0;
+      r = ParseLogLine(records, line, expected);
+      expected = (expected + 1) % LogRingSize;
+      if (r == 0) continue;
+      if (r != err::kInvalidBlock) return r;
+      // Out of order: let the rest of this reply go and ask again.
+      failure = r;
+      while ((r = ReadLine(&line)) == 0 && !IsPrompt(line.c_str())) {
+      }
+      if (r != 0) failure = r;
+      break;
+    }
+  }
+  return failure;
+}
+
 Result COduNet::MeasurePHD(OduPhdRecord* record) {
-  return COdu::MeasurePHD(record);
+  Result r = SendLine("MEASURE");
+  if (r != 0) return r;
+  std::string line;
+  for (;;) {
+    r = ReadLine(&line);
+    if (r != 0) return r;
+    if (IsPrompt(line.c_str())) return 0;
+    r = ParsePhdLine(record, line);
+    if (r != 0) return r;
+  }
 }
 
 }  // namespace rv4410

@@ -1,16 +1,131 @@
+// Unit memory words (APM) and the user text kept in them (APB blocks).
+#include <cstdio>
+#include <cstring>
+
+#include "commands/user_text.h"
+#include "connection/line_text.h"
 #include "connection/odu_net.h"
 
 namespace rv4410 {
 
+namespace {
+
+constexpr uint32_t kBlockWords = 128;
+constexpr int kWordsPerLine = 8;
+
+void PutWord(uint8_t* bytes, uint32_t word) {
+  bytes[0] = static_cast<uint8_t>(word);
+  bytes[1] = static_cast<uint8_t>(word >> 8);
+  bytes[2] = static_cast<uint8_t>(word >> 16);
+  bytes[3] = static_cast<uint8_t>(word >> 24);
+}
+
+uint32_t GetWord(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) |
+         static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+}  // namespace
+
+Result ParseBlockLine(uint8_t* text, const std::string& line) {
+  const char* l = line.c_str();
+  if (l[0] == '!') return ParseErrorLine(l);
+  const std::string first = GetField(l, 0, kFieldDelimiters);
+  if (first.empty()) return 0;
+  const uint64_t address = ParseHex(first.c_str());
+  for (int k = 0; k < kWordsPerLine; ++k) {
+    const uint64_t word = address + k;
+    if (word < kUserTextFirstWord ||
+        word >= kUserTextFirstWord + kUserTextWords)
+      continue;
+    const uint32_t value =
+        ParseHex(GetField(l, k + 1, kFieldDelimiters).c_str());
+    PutWord(text + 4 * (word - kUserTextFirstWord), value);
+  }
+  return 0;
+}
+
+// Pairs as the status reply comes; each pair's second line is the word.
+// A "!" reply is a failed read, not the value 0xBAD of "bad command".
 Result COduNet::ReadWord(uint32_t address, uint32_t* value) {
-  return COdu::ReadWord(address, value);
+  char command[24];
+  std::snprintf(command, sizeof command, "APM %x", address);
+  Result r = SendLine(command);
+  if (r != 0) return r;
+  bool found = false;
+  uint32_t word = 0;
+  std::string first, second;
+  for (;;) {
+    r = ReadLine(&first);
+    if (r != 0) return r;
+    if (first.empty()) continue;
+    if (IsPrompt(first.c_str())) break;
+    r = ReadLine(&second);
+    if (r != 0) return r;
+    r = ParseErrorLine((first + second).c_str());
+    if (r != 0) return r;
+    word = ParseHex(second.c_str());
+    found = true;
+  }
+  if (found) *value = word;
+  return 0;
 }
+
 Result COduNet::WriteWord(uint32_t address, uint32_t value) {
-  return COdu::WriteWord(address, value);
+  char command[32];
+  std::snprintf(command, sizeof command, "APM %x, %08x", address, value);
+  Result r = SendLine(command);
+  if (r != 0) return r;
+  std::string line;
+  for (;;) {
+    r = ReadLine(&line);
+    if (r != 0) return r;
+    if (IsPrompt(line.c_str())) return 0;
+    r = ParseErrorLine(line.c_str());
+    if (r != 0) return r;
+  }
 }
-Result COduNet::SetUserText(const char* text) { return COdu::SetUserText(text); }
+
+Result COduNet::SetUserText(const char* text) {
+  uint8_t buffer[kUserTextBytes] = {};
+  size_t length = 0;
+  while (length < kUserTextBytes && text[length]) ++length;
+  std::memcpy(buffer, text, length);
+  Result r = 0;
+  for (uint32_t i = 0; i < kUserTextWords; ++i) {
+    const uint32_t word = GetWord(buffer + 4 * i);
+    r = WriteWord(kUserTextFirstWord + i, word);
+    if (r != 0 || word == 0) break;
+  }
+  return r;
+}
+
 Result COduNet::GetUserText(char* buffer, int32_t size) {
-  return COdu::GetUserText(buffer, size);
+  // One zero byte past the window, never written, ends the longest text.
+  uint8_t text[kUserTextBytes + 1] = {};
+  for (uint32_t offset = 0; offset < kUserTextWords; offset += kBlockWords) {
+    char command[16];
+    std::snprintf(command, sizeof command, "APB %x",
+                  kUserTextFirstWord + offset);
+    Result r = SendLine(command);
+    if (r != 0) return r;
+    r = ReadPairsUntilPrompt([&text](const std::string& joined) {
+      return ParseBlockLine(text, joined);
+    });
+    const size_t length = std::strlen(reinterpret_cast<const char*>(text));
+    // The word offset against the byte count: the text ended in an earlier
+    // block, whose copy the caller already has.
+    if (length < offset) return r;
+    if (r != 0) return r;
+    if (size > 0) {
+      const size_t n = length < static_cast<size_t>(size) ? length : size;
+      std::memcpy(buffer, text, n);
+      std::memset(buffer + n, 0, size - n);
+    }
+  }
+  return 0;
 }
 
 }  // namespace rv4410
