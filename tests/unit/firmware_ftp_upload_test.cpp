@@ -1,0 +1,145 @@
+// The platform FTP client against a real FTP server on loopback.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/ftp_server.h"
+#include "common/loopback_peer.h"
+#include "platform/ftp_upload.h"
+
+namespace rv4410 {
+namespace {
+
+using testing::FtpServer;
+using testing::LoopbackPeer;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = ::testing::TempDir() + "fwftpXXXXXX";
+    path_ = ::mkdtemp(&pattern[0]) ? pattern : std::string();
+  }
+  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteAll(const std::string& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Line ends, NUL and high bytes: a text-mode transfer would change them.
+std::string BinaryImage() {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i)
+    bytes.push_back(static_cast<char>((i * 7919) >> 3 & 0xFF));
+  return bytes + "\r\n\n\r\0\xff";
+}
+
+// A loopback port that was just free: bound, never listened on, released.
+uint16_t PortWithNoListener() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+struct UploadCase {
+  const char* name;
+  bool makeFolder;       // ramdisk/tmp exists on the server
+  const char* password;  // the client's
+  bool serverListening;
+  Result result;
+};
+
+TEST(FtpUpload, StoresTheImageInTheAbsoluteFolderOrSaysWhyNot) {
+  const UploadCase cases[] = {
+      {"stores byte for byte", true, "mapleton", true, 0},
+      {"wrong password", true, "wrong", true, platform::inet::kLoginFailure},
+      {"missing ramdisk/tmp", false, "mapleton", true,
+       platform::inet::kExtendedError},
+      {"no server listening", true, "mapleton", false,
+       platform::inet::kCannotConnect},
+  };
+  for (const UploadCase& c : cases) {
+    TempFolder folder;
+    const std::string root = folder.path() + "/root";
+    ::mkdir(root.c_str(), 0755);
+    if (c.makeFolder) {
+      ::mkdir((root + "/ramdisk").c_str(), 0755);
+      ::mkdir((root + "/ramdisk/tmp").c_str(), 0755);
+    }
+    const std::string image = folder.path() + "/image.bin";
+    WriteAll(image, BinaryImage());
+    // The account logs in to its home folder, as on the unit.
+    FtpServer server(root, "root", "mapleton", "/root");
+    ASSERT_NE(server.port(), 0) << "pyftpdlib did not start";
+
+    platform::FtpUploadRequest request;
+    request.host = "127.0.0.1";
+    request.port = c.serverListening ? server.port() : PortWithNoListener();
+    request.user = "root";
+    request.password = c.password;
+    request.directory = "/ramdisk/tmp";
+    request.remoteName = "system.bin";
+    request.localPath = image;
+    EXPECT_EQ(platform::SystemFtpUploader().PutFile(request), c.result)
+        << c.name;
+    const std::string stored = root + "/ramdisk/tmp/system.bin";
+    if (c.result == 0)
+      EXPECT_TRUE(ReadAll(stored) == BinaryImage()) << c.name;
+    else
+      EXPECT_NE(::access(stored.c_str(), F_OK), 0) << c.name;
+    EXPECT_NE(::access((root + "/root/ramdisk").c_str(), F_OK), 0) << c.name;
+  }
+}
+
+TEST(FtpUpload, GivesUpOnAServerThatNeverAnswers) {
+  TempFolder folder;
+  const std::string image = folder.path() + "/image.bin";
+  WriteAll(image, "x");
+  // Accepts the connection and never sends its greeting.
+  LoopbackPeer silent({LoopbackPeer::Await("never sent")});
+  platform::FtpUploadRequest request;
+  request.host = "127.0.0.1";
+  request.port = silent.port();
+  request.user = "root";
+  request.password = "mapleton";
+  request.directory = "/ramdisk/tmp";
+  request.remoteName = "system.bin";
+  request.localPath = image;
+  request.connectTimeoutMs = 200;
+  request.replyTimeoutMs = 200;
+  EXPECT_EQ(platform::SystemFtpUploader().PutFile(request),
+            platform::inet::kTimeout);
+}
+
+TEST(FtpUpload, ReportsAMissingLocalFileBeforeConnecting) {
+  platform::FtpUploadRequest request;
+  request.host = "127.0.0.1";
+  request.port = PortWithNoListener();
+  request.localPath = ::testing::TempDir() + "no-such-image.bin";
+  EXPECT_EQ(platform::SystemFtpUploader().PutFile(request), err::kFileNotFound);
+}
+
+}  // namespace
+}  // namespace rv4410
