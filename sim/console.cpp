@@ -1,0 +1,628 @@
+#include "sim/console.h"
+
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "connection/line_text.h"
+#include "firmware/image_check.h"
+
+namespace odusim {
+
+namespace {
+
+constexpr char kLoginPrompt[] = "molva login: ";
+constexpr char kPasswordPrompt[] = "PASSWORD\t: ";
+constexpr char kRefusal[] = "Incorrect Password. Please try again\r\n";
+constexpr char kPrompt[] = "ODU> ";
+constexpr char kBadCommand[] = "! 1: unknown command\r\n";
+constexpr char kBadArgument[] = "! 3: bad argument\r\n";
+constexpr uint8_t IAC = 255, SB = 250, WILL = 251, WONT = 252, DO = 253,
+                  DONT = 254, SE = 240;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Arguments split at commas and white space.
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (char c : text) {
+    if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+      if (!current.empty()) out.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) out.push_back(current);
+  return out;
+}
+
+bool ParseUnsigned(const std::string& t, uint32_t* value) {
+  if (t.empty() || t.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > UINT32_MAX) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool ParseSigned(const std::string& t, int64_t* value) {
+  if (t.empty()) return false;
+  size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  uint32_t magnitude = 0;
+  if (!ParseUnsigned(t.substr(i), &magnitude)) return false;
+  *value = t[0] == '-' ? -static_cast<int64_t>(magnitude) : magnitude;
+  return true;
+}
+
+bool ParseHexWord(const std::string& t, uint32_t* value) {
+  if (t.empty() || t.size() > 8) return false;
+  for (char c : t)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  *value = rv4410::ParseHex(t.c_str());
+  return true;
+}
+
+bool ValidAddress(const std::string& t) {
+  in_addr a;
+  return inet_pton(AF_INET, t.c_str(), &a) == 1;
+}
+
+// "2024.03.05" and "07:08:09" (points, hyphens or slashes in the date).
+bool ParseDateTime(const std::string& date, const std::string& time,
+                   int64_t* seconds) {
+  int y, mo, d, h, mi, s;
+  char a, b, c, e;
+  char tail;
+  if (std::sscanf(date.c_str(), "%d%c%d%c%d%c", &y, &a, &mo, &b, &d, &tail) !=
+      5)
+    return false;
+  if (!std::strchr(".-/", a) || a != b) return false;
+  if (std::sscanf(time.c_str(), "%d%c%d%c%d%c", &h, &c, &mi, &e, &s, &tail) !=
+      5)
+    return false;
+  if (c != ':' || e != ':') return false;
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1970 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] ||
+      h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+    return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (mo == 2 && d == 29 && !leap) return false;
+  *seconds =
+      DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) *
+          86400 +
+      h * 3600 + mi * 60 + s;
+  return true;
+}
+
+std::string RecordText(const LogRecord& r) {
+  int y, mo, d, h, mi, s;
+  CivilFromSeconds(r.time, &y, &mo, &d, &h, &mi, &s);
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "%04d-%02d-%02d %02d:%02d:%02d %04x %04x %04x %04x %04x %04x",
+                y, mo, d, h, mi, s, r.code[0], r.code[1], r.code[2], r.code[3],
+                r.code[4], r.code[5]);
+  return text;
+}
+
+std::string Pair(const char* key, const std::string& value) {
+  return std::string(key) + "\t\t: " + value + "\r\n";
+}
+
+Reply Text(std::string data) {
+  Reply r;
+  r.push_back(Chunk{std::move(data)});
+  return r;
+}
+
+}  // namespace
+
+std::string OpeningNegotiation() {
+  const uint8_t bytes[] = {IAC, DO,  24, IAC, WILL, 1,   IAC, WILL,
+                           3,   IAC, SB, 24,  1,    IAC, SE};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+std::string NegotiationStorm(int count) {
+  static const std::string kinds[] = {
+      std::string("\xff\xfb\x01", 3),
+      std::string("\xff\xfd\x03", 3),
+      std::string("\xff\xfd\x18", 3),
+      std::string("\xff\xfa\x18\x01\xff\xf0", 6),
+      std::string("\xff\xfd\x1f", 3),
+      std::string("\xff\xfb\x1f", 3),
+      std::string("\xff\xfe\x05", 3),
+      std::string("\xff\xf1", 2),
+      std::string("\xff\xfd\x01", 3),
+      std::string("\xff\xfc\x03", 3),
+  };
+  std::string out;
+  for (int i = 0; i < count; ++i) out += kinds[i % 10];
+  return out;
+}
+
+Console::Console(Kind kind, SharedUnit* unit, const Options* options,
+                 FaultBudget* budget)
+    : kind_(kind),
+      unit_(unit),
+      options_(options),
+      budget_(budget),
+      state_(kind == Kind::kTelnet  ? State::kAwaitUser
+             : options->serialShell ? State::kShell
+                                    : State::kIdle) {}
+
+Reply Console::Greeting() {
+  if (kind_ == Kind::kSerial) return {};
+  // Every negotiation byte goes before the CR LF of the one banner line:
+  // the client discards exactly one line and then needs the login prompt.
+  std::string data =
+      OpeningNegotiation() +
+      NegotiationStorm(options_->faults.telnetStormBeforeBanner) +
+      "Welcome to MOLVA\r\n" + kLoginPrompt;
+  return Text(std::move(data));
+}
+
+bool Console::ExpectsSecret() const {
+  return state_ == State::kAwaitPassword || state_ == State::kFirmwarePassword;
+}
+
+std::string Console::TraceLine(const std::string& line) const {
+  if (ExpectsSecret()) return "****";
+  if (state_ == State::kConsole) {
+    std::string trimmed = rv4410::Trim(line);
+    if (Upper(trimmed.substr(0, 8)) == "PASSWORD" &&
+        (trimmed.size() == 8 || trimmed[8] == ' '))
+      return trimmed.substr(0, 8) + " ****";
+  }
+  return line;
+}
+
+Reply Console::LoginPrompt() {
+  state_ = State::kAwaitUser;
+  return Text(kLoginPrompt);
+}
+
+Reply Console::OnLine(const std::string& line) {
+  switch (state_) {
+    case State::kIdle:
+      return LoginPrompt();
+    case State::kShell:
+      if (rv4410::Trim(line) == "exit") return LoginPrompt();
+      if (rv4410::Trim(line).empty()) return Text("# ");
+      return Text("sh: " + rv4410::Trim(line) + ": not found\r\n# ");
+    case State::kAwaitUser:
+      if (line.empty()) return Text(kLoginPrompt);
+      // A wrong user is asked for a password all the same, so that the
+      // refusal tells nothing about which of the two was wrong.
+      userOk_ = line == "odu";
+      state_ = State::kAwaitPassword;
+      return Text(kPasswordPrompt);
+    case State::kAwaitPassword: {
+      bool ok;
+      {
+        std::lock_guard<std::mutex> lock(unit_->mutex);
+        ok = userOk_ && line == unit_->state.settings.password;
+      }
+      if (!ok) {
+        if (kind_ == Kind::kSerial) {
+          state_ = State::kIdle;
+          return Text(kRefusal);
+        }
+        state_ = State::kAwaitUser;
+        return Text(std::string(kRefusal) + kLoginPrompt);
+      }
+      state_ = State::kConsole;
+      if (kind_ == Kind::kTelnet) return Text(std::string("\r\n") + kPrompt);
+      std::string banner;
+      {
+        std::lock_guard<std::mutex> lock(unit_->mutex);
+        banner = Pair("Model", kModel) + Pair("Version", unit_->state.version) +
+                 Pair("Serial", unit_->state.serial) + "\r\n" + kPrompt;
+      }
+      return Text(banner);
+    }
+    case State::kFirmwarePassword: {
+      Reply r = Firmware(line);
+      Spoil(&r);
+      return r;
+    }
+    case State::kConsole: {
+      Reply r = Command(line);
+      if (state_ == State::kConsole) Spoil(&r);
+      return r;
+    }
+    case State::kClosed:
+      return {};
+  }
+  return {};
+}
+
+Reply Console::Command(const std::string& raw) {
+  const std::string line = rv4410::Trim(raw);
+  if (line.empty()) return Text(kPrompt);
+  const size_t blank = line.find_first_of(" \t");
+  const std::string name = Upper(line.substr(0, blank));
+  const std::string rest =
+      blank == std::string::npos ? "" : rv4410::Trim(line.substr(blank));
+  const std::vector<std::string> args = Tokens(rest);
+  const std::string prompt = kPrompt;
+  const std::string bad = std::string(kBadArgument) + kPrompt;
+
+  std::lock_guard<std::mutex> lock(unit_->mutex);
+  UnitState& s = unit_->state;
+  TickLogging(&s, unit_->UnitNow());
+  auto changed = [&](std::string reply) {
+    unit_->dirty = true;
+    return Text(std::move(reply));
+  };
+
+  if (name == "STATUS") {
+    if (!args.empty()) return Text(bad);
+    Chunk c{Status() + prompt};
+    // The transcript never shows the console password.
+    c.traceText = c.data;
+    const std::string shown = Pair("Password", s.settings.password);
+    size_t at = c.traceText.find(shown);
+    if (at != std::string::npos)
+      c.traceText.replace(at, shown.size(), Pair("Password", "****"));
+    Reply r;
+    r.push_back(std::move(c));
+    return r;
+  }
+  if (name == "LOG") {
+    uint32_t start, count;
+    if (args.size() != 2 || !ParseUnsigned(args[0], &start) ||
+        !ParseUnsigned(args[1], &count) || start >= kLogRingSize)
+      return Text(bad);
+    return Text(LogLines(start, count) + prompt);
+  }
+  if (name == "MEASURE") {
+    if (!args.empty()) return Text(bad);
+    LogRecord r = MakeMeasurement(s.seed, (1ull << 48) + measureCount_++,
+                                  unit_->UnitNow());
+    return Text(RecordText(r) + "\r\n" + prompt);
+  }
+  if (name == "APM") {
+    uint32_t address, value;
+    if (args.empty() || args.size() > 2 || !ParseHexWord(args[0], &address) ||
+        address >= kMemoryWords)
+      return Text(bad);
+    if (args.size() == 1) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%x: %08x\r\n", address,
+                    s.words[address]);
+      return Text(text + prompt);
+    }
+    if (!ParseHexWord(args[1], &value)) return Text(bad);
+    s.words[address] = value;
+    return changed(prompt);
+  }
+  if (name == "APB") {
+    uint32_t address;
+    if (args.size() != 1 || !ParseHexWord(args[0], &address) ||
+        address >= kMemoryWords)
+      return Text(bad);
+    std::string out;
+    for (uint32_t a = address; a < address + 128 && a < kMemoryWords; a += 8) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%x:", a);
+      out += text;
+      for (uint32_t k = a; k < a + 8 && k < kMemoryWords; ++k) {
+        std::snprintf(text, sizeof text, " %08x", s.words[k]);
+        out += text;
+      }
+      out += "\r\n";
+    }
+    return Text(out + prompt);
+  }
+  if (name == "SETIP") {
+    uint32_t dhcp;
+    if (args.size() != 4 || !ValidAddress(args[0]) || !ValidAddress(args[1]) ||
+        !ValidAddress(args[2]) || !ParseUnsigned(args[3], &dhcp))
+      return Text(bad);
+    s.settings.ipAddress = args[0];
+    s.settings.subnetMask = args[1];
+    s.settings.defaultGateway = args[2];
+    s.settings.dhcp = dhcp != 0;
+    return changed(prompt);
+  }
+  if (name == "PASSWORD") {
+    // The STATUS field holds 64 characters; an empty password would open
+    // the console to anyone.
+    if (rest.empty() || rest.size() > 63) return Text(bad);
+    s.settings.password = rest;
+    return changed(prompt);
+  }
+  if (name == "NTP") {
+    if (rest.empty() || rest.size() > 191 || args.size() != 1) return Text(bad);
+    s.settings.ntpServer = rest;
+    return changed(prompt);
+  }
+  if (name == "PERIOD") {
+    uint32_t period;
+    if (args.size() != 1 || !ParseUnsigned(args[0], &period) || period == 0 ||
+        period > INT32_MAX)
+      return Text(bad);
+    s.settings.period = period;
+    if (s.started) s.nextRecordTime = unit_->UnitNow() + period;
+    return changed(prompt);
+  }
+  if (name == "MODE" || name == "PFAIL" || name == "FAN") {
+    const char* allowed = name == "MODE"    ? "LS"
+                          : name == "PFAIL" ? "CH"
+                                            : "HRA";
+    if (args.size() != 1 || args[0].size() != 1) return Text(bad);
+    const char letter =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][0])));
+    if (!std::strchr(allowed, letter)) return Text(bad);
+    if (name == "MODE") s.settings.modeLoop = letter == 'L';
+    if (name == "PFAIL") s.settings.pfailContinue = letter == 'C';
+    if (name == "FAN") s.settings.fan = letter;
+    return changed(prompt);
+  }
+  if (name == "DATE") {
+    int64_t when;
+    if (args.size() != 2 || !ParseDateTime(args[0], args[1], &when))
+      return Text(bad);
+    s.clockOffset = when - unit_->HostNow();
+    if (s.started) s.nextRecordTime = when + s.settings.period;
+    return changed(prompt);
+  }
+  if (name == "START") {
+    if (args.size() != 1) return Text(bad);
+    const int64_t now = unit_->UnitNow();
+    const int64_t period = s.settings.period;
+    if (Upper(args[0]) == "NOW") {
+      s.nextRecordTime = now;
+    } else {
+      // Records fall on whole periods of the host's local time; the offset
+      // is UTC minus local time, in seconds.
+      int64_t offset;
+      if (!ParseSigned(args[0], &offset) || offset < -86400 || offset > 86400)
+        return Text(bad);
+      int64_t local = now - offset;
+      int64_t next = (local / period + 1) * period;
+      s.nextRecordTime = next + offset;
+    }
+    s.started = true;
+    TickLogging(&s, now);
+    return changed(prompt);
+  }
+  if (name == "STOP") {
+    if (!args.empty()) return Text(bad);
+    s.started = false;
+    return changed(prompt);
+  }
+  if (name == "REBOOT") {
+    if (!args.empty()) return Text(bad);
+    // The unit restarts: this session ends, the state stays.
+    if (kind_ == Kind::kTelnet) {
+      state_ = State::kClosed;
+      Reply r;
+      r.push_back(Chunk{"", 0, true});
+      return r;
+    }
+    state_ = State::kIdle;
+    return {};
+  }
+  if (name == "FACTORY") {
+    if (!args.empty()) return Text(bad);
+    s.settings = unit_->factorySettings;
+    FillDefaultWords(&s.words);
+    s.started = false;
+    unit_->dirty = true;
+    return LongOperation(prompt);
+  }
+  if (name == "RESET") {
+    if (!args.empty()) return Text(bad);
+    s.started = false;
+    s.head = s.tail = s.count = 0;
+    unit_->dirty = true;
+    return LongOperation(prompt);
+  }
+  if (name == "FBACKUP") {
+    if (!args.empty()) return Text(bad);
+    s.flashWords = s.words;
+    s.flashSettings = s.settings;
+    s.hasFlash = true;
+    unit_->dirty = true;
+    return LongOperation(prompt);
+  }
+  if (name == "FRESTORE") {
+    if (!args.empty()) return Text(bad);
+    if (s.hasFlash) {
+      s.words = s.flashWords;
+      s.settings = s.flashSettings;
+    } else {
+      FillDefaultWords(&s.words);
+      s.settings = unit_->factorySettings;
+    }
+    unit_->dirty = true;
+    return LongOperation(prompt);
+  }
+  if (name == "FILLSRAMDEFAULT") {
+    if (!args.empty()) return Text(bad);
+    FillDefaultWords(&s.words);
+    unit_->dirty = true;
+    return LongOperation(prompt);
+  }
+  if (name == "DLFIRM") {
+    if (!args.empty()) return Text(bad);
+    state_ = State::kFirmwarePassword;
+    return Text("Password: ");
+  }
+  if (name == "LOGOUT") {
+    if (!args.empty()) return Text(bad);
+    if (kind_ == Kind::kTelnet) {
+      state_ = State::kClosed;
+      Reply r;
+      r.push_back(Chunk{"", 0, true});
+      return r;
+    }
+    return LoginPrompt();
+  }
+  return Text(std::string(kBadCommand) + kPrompt);
+}
+
+Reply Console::LongOperation(const std::string& text) {
+  Reply r = Text(text);
+  r[0].delayMs = options_->faults.slowLongOpSeconds * 1000;
+  return r;
+}
+
+std::string Console::Status() {
+  const UnitState& s = unit_->state;
+  const UnitSettings& st = s.settings;
+  const int64_t now = unit_->UnitNow();
+  int y, mo, d, h, mi, sec;
+  CivilFromSeconds(now, &y, &mo, &d, &h, &mi, &sec);
+  char date[32], time[32];
+  std::snprintf(date, sizeof date, "%04d.%02d.%02d", y, mo, d);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", h, mi, sec);
+  const int64_t next =
+      s.started ? std::max<int64_t>(0, s.nextRecordTime - now) : 0;
+  const char* fan = st.fan == 'H'   ? "High"
+                    : st.fan == 'R' ? "Regulated"
+                                    : "Auto";
+  return Pair("Model", kModel) + Pair("Version", s.version) +
+         Pair("Serial", s.serial) + Pair("MAC Address", s.macAddress) +
+         Pair("IP Address", st.ipAddress) + Pair("Subnet Mask", st.subnetMask) +
+         Pair("Default Gateway", st.defaultGateway) +
+         Pair("DHCP", st.dhcp ? "Valid" : "Invalid") +
+         Pair("Password", st.password) + Pair("NTP Server", st.ntpServer) +
+         Pair("Measurement", s.started ? "Started" : "Stopped") +
+         Pair("Count", std::to_string(s.count)) +
+         Pair("Head", std::to_string(s.head)) +
+         Pair("Tail", std::to_string(s.tail)) +
+         Pair("Period", std::to_string(st.period)) +
+         Pair("Mode", st.modeLoop ? "Loop" : "Stop when full") +
+         Pair("Pfail", st.pfailContinue ? "Continue" : "Halt") +
+         Pair("Fan", fan) + Pair("Next", std::to_string(next)) +
+         Pair("Date (GMT)", date) + Pair("Time (GMT)", time);
+}
+
+std::string Console::LogLines(uint32_t start, uint32_t count) {
+  const UnitState& s = unit_->state;
+  const uint32_t n = std::min(count, s.count);
+  const bool spoil = n > 0 && budget_->outOfOrderLog > 0;
+  if (spoil) --budget_->outOfOrderLog;
+  std::string out;
+  out.reserve(static_cast<size_t>(n) * 48);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t slot = (start + i) % kLogRingSize;
+    // Out of order: the second line repeats the first line's slot (a lone
+    // line claims the slot after its own).
+    uint32_t shown = slot;
+    if (spoil && i == 1) shown = start;
+    if (spoil && n == 1) shown = (slot + 1) % kLogRingSize;
+    out += RecordText(s.ring[slot]) + " " + std::to_string(shown) + "\r\n";
+  }
+  return out;
+}
+
+Reply Console::Firmware(const std::string& password) {
+  state_ = State::kConsole;
+  const std::string prompt = kPrompt;
+  if (password != options_->firmwarePassword)
+    return Text(std::string("! 5: access denied\r\n") + prompt);
+  const std::string path = options_->ftpRoot.empty()
+                               ? ""
+                               : options_->ftpRoot + "/ramdisk/tmp/system.bin";
+  struct stat info;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 ||
+      !S_ISREG(info.st_mode))
+    return Text("system.bin: not found\r\n" + prompt);
+  int32_t first = 0, second = 0;
+  rv4410::Result check =
+      rv4410::CheckFirmwareImage(path.c_str(), &first, &second);
+  // 1: the library's check is not built into this tree; take the image.
+  if (check != 0 && check != rv4410::err::kInvalidFunction)
+    return Text("! 3: bad image\r\n" + prompt);
+  Reply r;
+  const int total = options_->faults.slowLongOpSeconds * 1000;
+  const int steps = 11;
+  for (int i = 0; i < steps; ++i) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Writing flash (%d%%)\r\n", i * 10);
+    r.push_back(Chunk{text, total / steps});
+  }
+  r.push_back(Chunk{"Firmware installed, restart pending\r\n" + prompt});
+  {
+    std::lock_guard<std::mutex> lock(unit_->mutex);
+    ++unit_->state.firmwareInstalls;
+    unit_->dirty = true;
+  }
+  return r;
+}
+
+void Console::Spoil(Reply* reply) {
+  const Faults& f = options_->faults;
+  if (reply->empty() || reply->front().closeAfter) return;
+  // Everything as one text: the spoilers cut and insert by byte position.
+  std::string all;
+  for (const Chunk& c : *reply) all += c.data;
+  if (f.endlessLine) {
+    Reply r;
+    Chunk c;
+    c.endless = true;
+    r.push_back(c);
+    *reply = r;
+    return;
+  }
+  if (budget_->garbage > 0) {
+    --budget_->garbage;
+    std::string junk;
+    uint64_t x =
+        0x2545F4914F6CDD1Dull ^ static_cast<uint64_t>(budget_->garbage);
+    while (junk.size() < f.garbageBytes) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      const uint8_t b = static_cast<uint8_t>(x);
+      if (b == 0 || b == '\r' || b == '\n' || b == '!' || b == IAC) continue;
+      junk.push_back(static_cast<char>(b));
+    }
+    *reply = Text(junk);
+    return;
+  }
+  if (budget_->telnetStormMidReply > 0 && kind_ == Kind::kTelnet) {
+    --budget_->telnetStormMidReply;
+    // Two lines of it, so that readers taking lines in pairs stay paired.
+    const std::string storm =
+        NegotiationStorm(8) + "\r\n" + NegotiationStorm(5) + "\r\n";
+    size_t at = all.find("\r\n");
+    at = at == std::string::npos ? 0 : at + 2;
+    Chunk first = reply->front();
+    if (at <= first.data.size()) {
+      first.data.insert(at, storm);
+      if (!first.traceText.empty())
+        first.traceText.insert(std::min(at, first.traceText.size()), storm);
+      reply->front() = first;
+    }
+  }
+  if (f.cutMidReply) {
+    std::string data, trace;
+    for (const Chunk& c : *reply) {
+      data += c.data;
+      trace += c.traceText.empty() ? c.data : c.traceText;
+    }
+    Chunk c{data.substr(0, data.size() / 2), 0, true};
+    c.traceText = trace.substr(0, std::min(trace.size(), c.data.size()));
+    *reply = Reply{c};
+  }
+}
+
+}  // namespace odusim
