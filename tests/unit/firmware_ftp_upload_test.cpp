@@ -45,7 +45,7 @@ void WriteAll(const std::string& file, const std::string& bytes) {
 // Line ends, NUL and high bytes: a text-mode transfer would change them.
 std::string BinaryImage() {
   std::string bytes;
-  for (int i = 0; i < 300000; ++i)
+  for (uint32_t i = 0; i < 300000; ++i)
     bytes.push_back(static_cast<char>((i * 7919) >> 3 & 0xFF));
   return bytes + "\r\n\n\r\0\xff";
 }
