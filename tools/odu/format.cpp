@@ -1,0 +1,236 @@
+#include "format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "rv4410.h"
+
+namespace odu {
+
+namespace {
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+  int64_t year, month, day, hour, minute, second;
+};
+
+Civil CivilFromSeconds(int64_t t) {
+  int64_t days = t / 86400;
+  int64_t rest = t % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  Civil c{};
+  c.day = doy - (153 * mp + 2) / 5 + 1;
+  c.month = mp < 10 ? mp + 3 : mp - 9;
+  c.year = yoe + era * 400 + (c.month <= 2 ? 1 : 0);
+  c.hour = rest / 3600;
+  c.minute = rest / 60 % 60;
+  c.second = rest % 60;
+  return c;
+}
+
+std::string FormatCivil(int32_t t, char between, const char* after) {
+  const Civil c = CivilFromSeconds(t);
+  char text[64];
+  std::snprintf(
+      text, sizeof text, "%04lld-%02lld-%02lld%c%02lld:%02lld:%02lld%s",
+      static_cast<long long>(c.year), static_cast<long long>(c.month),
+      static_cast<long long>(c.day), between, static_cast<long long>(c.hour),
+      static_cast<long long>(c.minute), static_cast<long long>(c.second),
+      after);
+  return text;
+}
+
+bool NeedsQuotes(const std::string& cell) {
+  return cell.find_first_of(",\"\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+std::string FormatTime(int32_t t) {
+  if (t == ODU_TIME_INVALID) return "invalid";
+  return FormatCivil(t, ' ', "");
+}
+
+Json TimeJson(int32_t t) {
+  if (t == ODU_TIME_INVALID) return nullptr;
+  return FormatCivil(t, 'T', "Z");
+}
+
+std::optional<int64_t> ParseTime(const std::string& text) {
+  if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    if (text.size() > 12) return std::nullopt;
+    return std::stoll(text);
+  }
+  int y, mo, d, h, mi, s;
+  char sep = 0, zone = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &sep,
+                  &h, &mi, &s, &used) != 7)
+    return std::nullopt;
+  if (sep != ' ' && sep != 'T') return std::nullopt;
+  const std::string rest = text.substr(static_cast<size_t>(used));
+  if (!rest.empty()) {
+    zone = rest[0];
+    if (rest.size() != 1 || zone != 'Z') return std::nullopt;
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 ||
+      h < 0 || mi < 0 || s < 0)
+    return std::nullopt;
+  const int64_t t = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  // A day beyond the month's end would silently roll over.
+  const Civil back = CivilFromSeconds(t);
+  if (back.day != d || back.month != mo) return std::nullopt;
+  return t;
+}
+
+std::string FormatIpv4(uint32_t networkOrder) {
+  unsigned char b[4];
+  std::memcpy(b, &networkOrder, 4);
+  char text[20];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  return text;
+}
+
+std::optional<uint32_t> ParseIpv4(const std::string& text) {
+  unsigned char b[4];
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      if (p == end || *p != '.') return std::nullopt;
+      ++p;
+    }
+    unsigned value = 0;
+    auto [next, ec] = std::from_chars(p, end, value);
+    if (ec != std::errc() || next == p || next - p > 3 || value > 255)
+      return std::nullopt;
+    b[i] = static_cast<unsigned char>(value);
+    p = next;
+  }
+  if (p != end) return std::nullopt;
+  uint32_t address = 0;
+  std::memcpy(&address, b, 4);
+  return address;
+}
+
+std::string FormatFloat(float value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char text[48];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  if (ec != std::errc()) return "nan";
+  return std::string(text, end);
+}
+
+Json FloatJson(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  // Through the single's shortest text, so the JSON shows 40.329697 rather
+  // than the double nearest to the single.
+  return std::stod(FormatFloat(value));
+}
+
+std::string FixedField(const char* field, size_t width) {
+  const void* zero = std::memchr(field, 0, width);
+  const size_t n =
+      zero ? static_cast<size_t>(static_cast<const char*>(zero) - field)
+           : width;
+  return std::string(field, n);
+}
+
+void PrintTable(std::ostream& out, const std::vector<std::string>& header,
+                const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> width(header.size(), 0);
+  for (size_t i = 0; i < header.size(); ++i) width[i] = header[i].size();
+  for (const auto& row : rows)
+    for (size_t i = 0; i < row.size() && i < width.size(); ++i)
+      width[i] = std::max(width[i], row[i].size());
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string text;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) text += "  ";
+      text += cells[i];
+      if (i + 1 < cells.size()) text.append(width[i] - cells[i].size(), ' ');
+    }
+    out << text << '\n';
+  };
+  line(header);
+  for (const auto& row : rows) line(row);
+}
+
+void PrintPairs(std::ostream& out,
+                const std::vector<std::pair<std::string, std::string>>& pairs) {
+  size_t width = 0;
+  for (const auto& [key, value] : pairs) width = std::max(width, key.size());
+  for (const auto& [key, value] : pairs)
+    out << key << std::string(width - key.size() + 2, ' ') << value << '\n';
+}
+
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& cells) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out << ',';
+    if (!NeedsQuotes(cells[i])) {
+      out << cells[i];
+      continue;
+    }
+    out << '"';
+    for (char c : cells[i]) {
+      if (c == '"') out << '"';
+      out << c;
+    }
+    out << '"';
+  }
+  out << '\n';
+}
+
+std::vector<std::string> SplitCsvRow(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back().push_back('"');
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cells.back().push_back(c);
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else if (c != '\r') {
+      cells.back().push_back(c);
+    }
+  }
+  return cells;
+}
+
+std::string DumpJson(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace odu

@@ -1,0 +1,56 @@
+// Text forms shared by the commands: times, addresses, numbers, fixed-width
+// fields, tables and CSV.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace odu {
+
+using Json = nlohmann::json;
+
+// "2024-03-05 07:08:09" (UTC); "invalid" for the library's marker of a date
+// that 32 bits cannot hold.
+std::string FormatTime(int32_t unixSeconds);
+// "2024-03-05T07:08:09Z" for JSON; null for the invalid marker.
+Json TimeJson(int32_t unixSeconds);
+// "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DDTHH:MM:SSZ" (UTC) or a count of seconds.
+std::optional<int64_t> ParseTime(const std::string& text);
+
+// An address in network byte order as dotted text.
+std::string FormatIpv4(uint32_t networkOrder);
+std::optional<uint32_t> ParseIpv4(const std::string& text);
+
+// The shortest text that reads back as the same single; "nan", "inf".
+std::string FormatFloat(float value);
+// The same value for JSON; null when not finite.
+Json FloatJson(float value);
+
+// A fixed-width character field: up to its first zero byte or its width.
+std::string FixedField(const char* field, size_t width);
+template <size_t N>
+std::string FixedField(const char (&field)[N]) {
+  return FixedField(field, N);
+}
+
+// Prints rows under a header with columns padded to their widest cell.
+void PrintTable(std::ostream& out, const std::vector<std::string>& header,
+                const std::vector<std::vector<std::string>>& rows);
+// Key / value pairs, one per line, keys padded.
+void PrintPairs(std::ostream& out,
+                const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// One CSV record (RFC 4180 quoting where needed).
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& cells);
+std::vector<std::string> SplitCsvRow(const std::string& line);
+
+// JSON as text: invalid UTF-8 from the unit becomes U+FFFD rather than an
+// exception.
+std::string DumpJson(const Json& value);
+
+}  // namespace odu

@@ -1,0 +1,130 @@
+#include "log_download.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "failure.h"
+#include "terminal.h"
+
+namespace odu {
+
+namespace {
+
+constexpr int64_t kRing = LogRingSize;
+
+uint32_t Slot(int64_t value) {
+  return static_cast<uint32_t>(((value % kRing) + kRing) % kRing);
+}
+
+// Marks ring elements that no reply has filled: a real record never carries
+// the invalid-time marker together with six missing codes of all ones.
+const OduPhdRecord kUnfilled = {
+    ODU_TIME_INVALID, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+
+bool Unfilled(const OduPhdRecord& r) {
+  if (r.time != kUnfilled.time) return false;
+  for (uint16_t c : r.code)
+    if (c != 0xFFFF) return false;
+  return true;
+}
+
+}  // namespace
+
+bool RingHolds(int32_t tail, int32_t count, uint32_t slot) {
+  if (count <= 0) return false;
+  const int64_t held = std::min<int64_t>(count, kRing);
+  return Slot(static_cast<int64_t>(slot) - tail) < held;
+}
+
+RingSpan SpanAfter(int32_t tail, int32_t count, const LogState& last,
+                   std::optional<int32_t> timeInLastSlot) {
+  const int64_t held = std::clamp<int64_t>(count, 0, kRing);
+  const uint32_t first = Slot(tail);
+  if (held == 0) return {first, 0};
+  const uint32_t newest = Slot(first + held - 1);
+  // The slot is still in the ring and still holds the record the last run
+  // ended with: everything after it is new. Otherwise the ring has moved
+  // past it (or the unit was cleared) and every record held is new.
+  if (RingHolds(tail, count, last.slot) && timeInLastSlot &&
+      *timeInLastSlot == last.time) {
+    return {Slot(last.slot + 1),
+            Slot(static_cast<int64_t>(newest) - last.slot)};
+  }
+  return {first, static_cast<uint32_t>(held)};
+}
+
+std::optional<LogState> LoadLogState(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    throw ToolError("cannot read the state file " + path);
+  }
+  try {
+    const Json j = Json::parse(in);
+    LogState state;
+    state.unit = j.at("unit").get<std::string>();
+    state.slot = j.at("slot").get<uint32_t>();
+    state.time = j.at("time").get<int32_t>();
+    if (state.slot >= LogRingSize) throw ToolError("slot out of range");
+    return state;
+  } catch (const std::exception& e) {
+    throw ToolError("the state file " + path +
+                    " is not one that odu log --new wrote: " + e.what());
+  }
+}
+
+void SaveLogState(const std::string& path, const LogState& state) {
+  // A new file renamed over the old one: a run cut short keeps the previous
+  // state, so its records are fetched again rather than lost.
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << DumpJson({{"unit", state.unit},
+                     {"slot", state.slot},
+                     {"time", state.time},
+                     {"timeText", TimeJson(state.time)}})
+        << '\n';
+    out.close();
+    if (!out) throw ToolError("cannot write the state file " + temporary);
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error)
+    throw ToolError("cannot replace the state file " + path + ": " +
+                    error.message());
+}
+
+std::optional<int32_t> ReadSlotTime(int32_t handle, uint32_t slot) {
+  std::vector<OduPhdRecord> ring(LogRingSize, kUnfilled);
+  Check(odu_GetPHD(handle, ring.data(), slot, 1), "reading the log");
+  if (Unfilled(ring[slot])) return std::nullopt;
+  return ring[slot].time;
+}
+
+std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span,
+                                 uint32_t chunk) {
+  std::vector<OduPhdRecord> ring(LogRingSize, kUnfilled);
+  ProgressBar progress("log");
+  progress.SetRange(0, span.count);
+  for (uint32_t done = 0; done < span.count;) {
+    const uint32_t n = std::min(chunk, span.count - done);
+    Check(odu_GetPHD(handle, ring.data(), Slot(int64_t{span.start} + done), n),
+          "reading the log");
+    done += n;
+    progress.SetPosition(done);
+  }
+  progress.Finish();
+  std::vector<LogRow> rows;
+  rows.reserve(span.count);
+  for (uint32_t i = 0; i < span.count; ++i) {
+    const uint32_t slot = Slot(int64_t{span.start} + i);
+    if (Unfilled(ring[slot])) continue;
+    LogRow row;
+    row.slot = slot;
+    row.raw = ring[slot];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace odu

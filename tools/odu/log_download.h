@@ -1,0 +1,48 @@
+// `odu log`: records out of the unit's ring, in chunks, and the incremental
+// form that remembers where the last run stopped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records.h"
+#include "rv4410.h"
+
+namespace odu {
+
+// Which ring slots to read. The ring holds `count` records from slot `tail`
+// on, the newest at (tail + count - 1) mod LogRingSize.
+struct RingSpan {
+  uint32_t start = 0;
+  uint32_t count = 0;
+};
+
+// Where the last incremental run stopped: the newest slot it delivered and
+// that record's time (which tells whether the slot has been overwritten).
+struct LogState {
+  std::string unit;  // the unit's serial number
+  uint32_t slot = 0;
+  int32_t time = 0;
+};
+
+// The records logged after `last`, given the ring's tail and count and the
+// time now found in the slot of `last` (nothing when the ring no longer
+// holds that record: then everything in the ring is new).
+RingSpan SpanAfter(int32_t tail, int32_t count, const LogState& last,
+                   std::optional<int32_t> timeInLastSlot);
+// Whether the ring of tail and count still holds the slot.
+bool RingHolds(int32_t tail, int32_t count, uint32_t slot);
+
+std::optional<LogState> LoadLogState(const std::string& path);
+void SaveLogState(const std::string& path, const LogState& state);
+
+// The time of the record in one slot; nothing when the unit sent none.
+std::optional<int32_t> ReadSlotTime(int32_t handle, uint32_t slot);
+
+// Reads the span in chunks of `chunk` records with a progress bar. Rows come
+// back in ring order; slots that the unit did not send are left out.
+std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk);
+
+}  // namespace odu

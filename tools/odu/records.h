@@ -1,0 +1,41 @@
+// Logged records as the tool writes and reads them: tables, CSV and JSON,
+// raw codes or engineering values.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "rv4410.h"
+
+namespace odu {
+
+enum class Format { kTable, kCsv, kJson };
+
+struct LogRow {
+  uint32_t slot = 0;
+  OduPhdRecord raw{};
+  OduApdRecord converted{};
+};
+
+void WriteLogRows(std::ostream& out, Format format,
+                  const std::vector<LogRow>& rows, bool converted);
+
+// Rows of a raw CSV file as `odu log --csv` writes it (header line first);
+// a usage error names the first line that cannot be read.
+std::vector<LogRow> ReadRawCsv(std::istream& in, const std::string& name);
+
+// Engineering values of rows with the given calibration, through the
+// library's conversion.
+void ConvertRows(std::vector<LogRow>& rows, const OduSensor sensors[6]);
+
+// Calibration records as `odu sensors get --json` writes them.
+Json SensorsJson(const OduSensor sensors[6]);
+// Reads what SensorsJson wrote; a usage error when a record is incomplete.
+void SensorsFromJson(const Json& json, OduSensor sensors[6]);
+void PrintSensors(std::ostream& out, const OduSensor sensors[6]);
+
+}  // namespace odu
