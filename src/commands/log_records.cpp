@@ -11,36 +11,39 @@ namespace {
 constexpr int kLogTries = 16;
 constexpr int kSlotField = 12;
 
-int32_t DecimalField(const char* line, int index) {
-  return ParseDecimal(GetField(line, index, kFieldDelimiters).c_str());
+Result ParsePhdFields(OduPhdRecord* record, const char* line,
+                      const LineFields& fields) {
+  const std::string_view first = fields[0];
+  if (first.empty()) return 0;
+  if (first[0] == '!') return ParseErrorLine(line);
+  record->time = ToRecordTime(
+      SecondsFromCivil(ParseDecimal(fields[0]), ParseDecimal(fields[1]),
+                       ParseDecimal(fields[2]), ParseDecimal(fields[3]),
+                       ParseDecimal(fields[4]), ParseDecimal(fields[5])));
+  for (size_t channel = 0; channel < 6; ++channel)
+    record->code[channel] =
+        static_cast<uint16_t>(ParseHex(fields[6 + channel]));
+  return 0;
 }
 
 }  // namespace
 
 Result ParsePhdLine(OduPhdRecord* record, const std::string& line) {
-  const char* l = line.c_str();
-  const std::string first = GetField(l, 0, kFieldDelimiters);
-  if (first.empty()) return 0;
-  if (first[0] == '!') return ParseErrorLine(l);
-  record->time = ToRecordTime(SecondsFromCivil(
-      ParseDecimal(first.c_str()), DecimalField(l, 1), DecimalField(l, 2),
-      DecimalField(l, 3), DecimalField(l, 4), DecimalField(l, 5)));
-  for (int channel = 0; channel < 6; ++channel) {
-    record->code[channel] = static_cast<uint16_t>(
-        ParseHex(GetField(l, 6 + channel, kFieldDelimiters).c_str()));
-  }
-  return 0;
+  return ParsePhdFields(record, line.c_str(),
+                        LineFields(line.c_str(), kFieldDelimiters));
 }
 
+// Split once: a full ring is 15000 lines of 13 fields.
 Result ParseLogLine(OduPhdRecord* records, const std::string& line,
                     uint32_t expected) {
   if (!line.empty() && line[0] == '!') return ParseErrorLine(line.c_str());
-  const std::string slot = GetField(line.c_str(), kSlotField, kFieldDelimiters);
+  const LineFields fields(line.c_str(), kFieldDelimiters);
+  const std::string_view slot = fields[kSlotField];
   if (slot.empty()) return 0;
-  const int64_t ring = ParseDecimal64(slot.c_str()) % LogRingSize;
+  const int64_t ring = ParseDecimal64(slot) % LogRingSize;
   if (ring < 0 || static_cast<uint32_t>(ring) != expected)
     return err::kInvalidBlock;
-  return ParsePhdLine(&records[expected], line);
+  return ParsePhdFields(&records[expected], line.c_str(), fields);
 }
 
 Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {

@@ -28,24 +28,73 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-std::string GetField(const char* line, int32_t index, const char* delimiters) {
-  if (!line || index < 0) return std::string();
+namespace {
+
+class DelimiterSet {
+ public:
+  explicit DelimiterSet(const char* delimiters) {
+    for (const char* d = delimiters; *d; ++d) {
+      const unsigned char c = static_cast<unsigned char>(*d);
+      bits_[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  bool operator()(char c) const {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u != 0 && (bits_[u >> 6] >> (u & 63) & 1) != 0;
+  }
+
+ private:
+  uint64_t bits_[4] = {};
+};
+
+// Calls onField(field) for each trimmed field until it returns false.
+template <class OnField>
+void ForEachField(const char* line, const char* delimiters, OnField onField) {
+  const DelimiterSet isDelimiter(delimiters);
   const char* p = line;
-  int32_t field = 0;
   for (;;) {
-    while (*p && std::strchr(delimiters, *p)) ++p;
-    if (!*p) return std::string();
-    const char* start = p;
-    while (*p && !std::strchr(delimiters, *p)) ++p;
-    if (field == index) return Trim(std::string(start, p));
-    ++field;
+    while (isDelimiter(*p)) ++p;
+    if (!*p) return;
+    const char* begin = p;
+    while (*p && !isDelimiter(*p)) ++p;
+    const char* end = p;
+    while (begin < end && IsSpace(*begin)) ++begin;
+    while (end > begin && IsSpace(end[-1])) --end;
+    if (!onField(std::string_view(begin, static_cast<size_t>(end - begin))))
+      return;
   }
 }
 
+}  // namespace
+
+std::string GetField(const char* line, int32_t index, const char* delimiters) {
+  std::string found;
+  if (!line || index < 0) return found;
+  int32_t field = 0;
+  ForEachField(line, delimiters, [&](std::string_view text) {
+    if (field++ != index) return true;
+    found.assign(text.data(), text.size());
+    return false;
+  });
+  return found;
+}
+
+LineFields::LineFields(const char* line, const char* delimiters) {
+  if (!line) return;
+  ForEachField(line, delimiters, [&](std::string_view text) {
+    begin_[count_] = text.data();
+    size_[count_++] = text.size();
+    return count_ < kMax;
+  });
+}
+
 uint32_t ParseHex(const char* text) {
+  return text ? ParseHex(std::string_view(text)) : 0;
+}
+
+uint32_t ParseHex(std::string_view text) {
   uint32_t value = 0;
-  if (!text) return 0;
-  for (int i = 0; i < 8; ++i) {
+  for (size_t i = 0; i < 8 && i < text.size(); ++i) {
     int d = HexDigit(text[i]);
     if (d < 0) break;
     value = (value << 4) | static_cast<uint32_t>(d);
@@ -74,25 +123,33 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 }
 
 int64_t ParseDecimal64(const char* text) {
-  if (!text) return 0;
-  const char* p = text;
-  while (IsSpace(*p)) ++p;
+  return text ? ParseDecimal64(std::string_view(text)) : 0;
+}
+
+int64_t ParseDecimal64(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
   bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
   int64_t value = 0;
   const int64_t limit = INT64_MAX / 10;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     if (value > limit) {
       value = INT64_MAX;
       continue;
     }
-    value = value * 10 + (*p - '0');
+    value = value * 10 + (text[i] - '0');
     if (value < 0) value = INT64_MAX;
   }
   return negative ? -value : value;
 }
 
 int32_t ParseDecimal(const char* text) {
+  return text ? ParseDecimal(std::string_view(text)) : 0;
+}
+
+int32_t ParseDecimal(std::string_view text) {
   int64_t v = ParseDecimal64(text);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;

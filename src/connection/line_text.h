@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/result.h"
 
@@ -22,8 +23,28 @@ Result ParseErrorLine(const char* line);
 // Field `index` of the line split at any of `delimiters`, trimmed of white
 // space; empty when there is none. Repeated delimiters make no empty field.
 std::string GetField(const char* line, int32_t index, const char* delimiters);
+// The first kMax fields of a line as GetField gives them, split in one pass
+// and viewed in place: for parsers that read many fields of a long reply.
+// The line must outlive the views.
+class LineFields {
+ public:
+  static constexpr size_t kMax = 16;
+  LineFields(const char* line, const char* delimiters);
+  // Empty past the last field.
+  std::string_view operator[](size_t index) const {
+    return index < count_ ? std::string_view(begin_[index], size_[index])
+                          : std::string_view();
+  }
+
+ private:
+  // Left uninitialised past count_: filled per line, read only below it.
+  const char* begin_[kMax];
+  size_t size_[kMax];
+  size_t count_ = 0;
+};
 // Up to eight leading hex digits; no sign, prefix or leading blank.
 uint32_t ParseHex(const char* text);
+uint32_t ParseHex(std::string_view text);
 // White space (blank, tab, CR, LF, VT, FF) removed from both ends.
 std::string Trim(const std::string& text);
 // Whole-string comparison ignoring ASCII case.
@@ -31,7 +52,9 @@ bool EqualsNoCase(const std::string& a, const char* b);
 // Decimal prefix as atoi reads it, without overflow: leading blanks, one
 // sign, digits; 0 without digits. Out-of-range values saturate.
 int32_t ParseDecimal(const char* text);
+int32_t ParseDecimal(std::string_view text);
 // Decimal prefix as atoi reads it, as a 64-bit value (saturating).
 int64_t ParseDecimal64(const char* text);
+int64_t ParseDecimal64(std::string_view text);
 
 }  // namespace rv4410

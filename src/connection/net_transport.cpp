@@ -69,11 +69,13 @@ Result COduNet::SendLine(const char* text) {
 }
 
 Result COduNet::ReadByte(uint8_t* byte) {
-  size_t got = 0;
-  Result r = socket.Receive(byte, 1, byteTimeoutMs_, &got);
-  if (r != 0) return r;
-  if (got == 0) return err::kGracefulDisconnect;
-  trace_.Received(byte, 1);
+  if (!socket.TakeBuffered(byte)) {
+    size_t got = 0;
+    Result r = socket.Receive(byte, 1, byteTimeoutMs_, &got);
+    if (r != 0) return r;
+    if (got == 0) return err::kGracefulDisconnect;
+  }
+  if (trace_.active()) trace_.Received(byte, 1);
   socket.protocolRx.ProcessByte(socket, *byte);
   return 0;
 }

@@ -20,6 +20,12 @@ class COduSocket : public TelnetReplySink {
   // One receive: buffered bytes first, else one bounded socket receive.
   // *received is 0 when the peer closed.
   Result Receive(void* buffer, size_t size, int timeoutMs, size_t* received);
+  // The next buffered byte without a system call; false when none is.
+  bool TakeBuffered(uint8_t* byte) {
+    if (begin_ == end_) return false;
+    *byte = buffer_[begin_++];
+    return true;
+  }
   Result Send(const void* data, size_t size);
   // Bytes receivable at once, buffered ones included.
   Result Available(size_t* count);
@@ -36,7 +42,7 @@ class COduSocket : public TelnetReplySink {
   CProtocolRx protocolRx;
 
  private:
-  static constexpr size_t kReadAhead = 4096;
+  static constexpr size_t kReadAhead = 16384;
   platform::TcpSocket socket_;
   uint8_t buffer_[kReadAhead];
   size_t begin_ = 0;

@@ -159,8 +159,6 @@ void ConsoleTrace::Start(const std::string& path) {
   WriteNote("trace started");
 }
 
-bool ConsoleTrace::active() const { return file_ != nullptr; }
-
 void ConsoleTrace::AddSecret(const std::string& secret) {
   if (!active() || secret.empty()) return;
   if (std::find(secrets_.begin(), secrets_.end(), secret) == secrets_.end())

@@ -32,7 +32,7 @@ class ConsoleTrace {
   // Appends to the file at path; an empty path, or a file that cannot be
   // opened, records nothing.
   void Start(const std::string& path);
-  bool active() const;
+  bool active() const { return file_ != nullptr; }
   // A text that must never appear in the transcript, in either direction.
   void AddSecret(const std::string& secret);
   void Sent(const void* bytes, size_t size);

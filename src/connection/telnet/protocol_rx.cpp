@@ -31,7 +31,7 @@ const CProtocolRx::TerminalTypeEntry& CProtocolRx::CurrentTerminalType() const {
   return kTerminalTypes[terminalTypePosition_ == 2 ? 1 : terminalTypePosition_];
 }
 
-void CProtocolRx::ProcessByte(TelnetReplySink& sink, uint8_t byte) {
+void CProtocolRx::Dispatch(TelnetReplySink& sink, uint8_t byte) {
   switch (state_) {
     case State::kData:
       if (byte == kIac)

@@ -52,7 +52,13 @@ class CProtocolRx {
 
   virtual ~CProtocolRx() = default;
 
-  void ProcessByte(TelnetReplySink& sink, uint8_t byte);
+  void ProcessByte(TelnetReplySink& sink, uint8_t byte) {
+    // Most bytes are data that no handler reads: skip the dispatch.
+    if (state_ == State::kData && byte != telnet::kIac &&
+        dataHandler_ == &CProtocolRx::Ignore)
+      return;
+    Dispatch(sink, byte);
+  }
 
   static const TelnetOptionEntry kOptions[];
   static const TerminalTypeEntry kTerminalTypes[];
@@ -60,6 +66,7 @@ class CProtocolRx {
  private:
   enum class State { kData, kCommand, kOption };
 
+  void Dispatch(TelnetReplySink& sink, uint8_t byte);
   static const TelnetOptionEntry& FindOption(uint8_t code);
   const TerminalTypeEntry& CurrentTerminalType() const;
 
