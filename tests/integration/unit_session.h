@@ -1,0 +1,74 @@
+// A network connection to the in-process simulated unit through the public
+// interface, closed when it goes out of scope, and the unit's own transcript
+// of what it received.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "rv4410.h"
+
+namespace rv4410::testing {
+
+inline constexpr char kUnitAddress[] = "127.0.0.1";
+inline constexpr char kUnitPassword[] = "secret";
+
+class UnitSession {
+ public:
+  explicit UnitSession(const char* password = kUnitPassword) {
+    result_ =
+        odu_Open(&handle_, ODU_CONNECTION_NETWORK, kUnitAddress, password);
+  }
+  ~UnitSession() {
+    if (result_ == 0) odu_Close(handle_);
+  }
+  UnitSession(const UnitSession&) = delete;
+  UnitSession& operator=(const UnitSession&) = delete;
+
+  uint32_t result() const { return result_; }
+  int32_t handle() const { return handle_; }
+
+  // Closes now; the destructor then leaves the handle alone.
+  uint32_t Close() {
+    result_ = ODU_ERROR_INVALID_HANDLE;
+    return odu_Close(handle_);
+  }
+
+ private:
+  int32_t handle_ = 0;
+  uint32_t result_ = ODU_ERROR_INVALID_HANDLE;
+};
+
+// A file name of its own for the unit's transcript, removed at the end.
+class UnitTranscript {
+ public:
+  explicit UnitTranscript(const std::string& name)
+      : path_(::testing::TempDir() + "odu_" + name + "_" +
+              std::to_string(::getpid()) + ".trace") {
+    ::unlink(path_.c_str());
+  }
+  ~UnitTranscript() { ::unlink(path_.c_str()); }
+
+  const std::string& path() const { return path_; }
+
+  // The lines the unit took from its clients, one per row, in order.
+  std::string ReceivedLines() const {
+    std::ifstream in(path_);
+    std::string row, lines;
+    while (std::getline(in, row)) {
+      const size_t at = row.find(" line ");
+      if (at != std::string::npos) lines += row.substr(at + 6) + "\n";
+    }
+    return lines;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace rv4410::testing
