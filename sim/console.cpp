@@ -190,6 +190,15 @@ std::string Console::TraceLine(const std::string& line) const {
   return line;
 }
 
+bool Console::SecretTyped(const std::string& partial) const {
+  if (ExpectsSecret()) return true;
+  if (state_ != State::kConsole) return false;
+  const size_t begin = partial.find_first_not_of(" \t");
+  if (begin == std::string::npos) return false;
+  const std::string typed = partial.substr(begin);
+  return typed.size() > 9 && Upper(typed.substr(0, 9)) == "PASSWORD ";
+}
+
 Reply Console::LoginPrompt() {
   state_ = State::kAwaitUser;
   return Text(kLoginPrompt);
@@ -546,10 +555,7 @@ Reply Console::Firmware(const std::string& password) {
       !S_ISREG(info.st_mode))
     return Text("system.bin: not found\r\n" + prompt);
   int32_t first = 0, second = 0;
-  rv4410::Result check =
-      rv4410::CheckFirmwareImage(path.c_str(), &first, &second);
-  // 1: the library's check is not built into this tree; take the image.
-  if (check != 0 && check != rv4410::err::kInvalidFunction)
+  if (rv4410::CheckFirmwareImage(path.c_str(), &first, &second) != 0)
     return Text("! 3: bad image\r\n" + prompt);
   Reply r;
   const int total = options_->faults.slowLongOpSeconds * 1000;

@@ -46,6 +46,9 @@ class Console {
 
   // The next line is a password; the transcript masks it.
   bool ExpectsSecret() const;
+  // Whether the last character of a line still being typed belongs to a
+  // password, so that its echo is masked in the transcript.
+  bool SecretTyped(const std::string& partial) const;
   // The received line as the transcript shows it.
   std::string TraceLine(const std::string& line) const;
   bool loggedIn() const { return state_ == State::kConsole; }

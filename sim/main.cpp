@@ -136,8 +136,10 @@ int main(int argc, char** argv) {
                      "their second line. Library: retries; 0 when N < 16, "
                      "else 9 (ERROR_INVALID_BLOCK) after 16 tries");
   faults->add_flag("--fault-no-echo", f.noEcho,
-                   "received lines are not echoed. Library: 1460 at the "
-                   "first line it sends");
+                   "received lines are not echoed. Library: over Telnet "
+                   "the echo read takes the start of the next prompt and the "
+                   "login fails with 1058 (ERROR_SERVICE_DISABLED); on the "
+                   "serial line 1460 at the first line it sends");
   faults->add_option("--fault-telnet-storm-before-banner",
                      f.telnetStormBeforeBanner,
                      "N: N more negotiation sequences ahead of the banner's "
@@ -145,9 +147,12 @@ int main(int argc, char** argv) {
                      "the banner line stays under 64 KiB (about 20000)");
   faults->add_option("--fault-telnet-storm-mid-reply", f.telnetStormMidReply,
                      "N: the next N replies carry two lines of negotiation "
-                     "after their first line. Library: answers them; "
-                     "commands read in line pairs give 0, a LOG try fails "
-                     "and is retried (0 unless 16 tries carry it: 9)");
+                     "after their first line (ahead of the prompt when the "
+                     "reply is the prompt alone). Library: answers them; "
+                     "settings, control and STATUS give 0; an APM read "
+                     "takes the second storm line as its value (0); a LOG "
+                     "try fails and is retried (0 unless 16 tries carry it: "
+                     "9)");
   faults->add_flag("--fault-byte-at-a-time", f.byteAtATime,
                    "every byte in its own write, 0.2 ms apart. Library: 0, "
                    "slower");

@@ -359,9 +359,11 @@ void EventLoop::Pump(Client& c) {
         }
         continue;
       }
+      if (c.line.size() < kMaxInputLine) c.line.push_back(static_cast<char>(b));
       Chunk echo{std::string(1, static_cast<char>(b))};
-      if (c.console->ExpectsSecret()) echo.traceText = "*";
+      if (c.console->SecretTyped(c.line)) echo.traceText = "*";
       if (!options_.faults.noEcho) Enqueue(c, Reply{echo});
+      continue;
     }
     if (c.line.size() < kMaxInputLine) c.line.push_back(static_cast<char>(b));
   }
@@ -495,6 +497,9 @@ int64_t EventLoop::NextDeadline(int64_t now) const {
   int64_t deadline = now + 200000;
   for (const auto& c : clients_) {
     if (c->closing) deadline = std::min(deadline, c->closeByUs);
+    // Lines that came in one write with the one just answered.
+    if (!c->closing && c->out.empty() && c->inputPos < c->input.size())
+      return now;
     if (!c->out.empty() && c->readyAtUs > now)
       deadline = std::min(deadline, c->readyAtUs);
   }
