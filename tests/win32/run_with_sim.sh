@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Runs a Windows test program in the suite's Wine prefix against a native
+# simulated unit on loopback: odu-sim (Telnet console, serial console on a
+# pty) and a loopback FTP server that serves the unit's FTP root. The pty is
+# mapped to two COM ports of the prefix, and the registry keys of the unit's
+# USB interface name one of them, so discovery finds it. Everything started
+# here is stopped by its PID on every exit.
+#
+#   run_with_sim.sh PREFIX PROGRAM [ARGS...]     (env ODU_SIM: odu-sim)
+set -euo pipefail
+prefix=$1
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+
+fail() {
+  echo "run_with_sim: $*" >&2
+  exit 1
+}
+[ -n "${ODU_SIM:-}" ] && [ -x "$ODU_SIM" ] ||
+  fail "ODU_SIM must name the native odu-sim (configure with -DODU_SIM=...)"
+[ -d "$prefix/drive_c" ] || fail "no wine prefix at $prefix"
+
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+# COM ports the pty is reachable under: one found through the registry (two
+# digits, so only the "\\.\" form opens it), one named directly.
+discovered_com=12
+direct_com=5
+usb_vendor=1209
+sim_password=sim-console-pw
+firmware_password=sim-firmware-pw
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rv4410-wine-XXXXXX")
+sim_pid="" ftp_pid=""
+cleanup() {
+  local status=$?
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  [ -n "$ftp_pid" ] && kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
+  rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com"
+  exec 3<&- 4<&- 2>/dev/null || true
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# Reads lines from fd $1 until one starts with $2 (within 20 s); prints it.
+wait_for_line() {
+  local fd=$1 key=$2 line
+  while IFS= read -r -t 20 -u "$fd" line; do
+    case $line in "$key"*)
+      echo "$line"
+      return 0
+      ;;
+    esac
+  done
+  return 1
+}
+
+ftp_root=$work/ftp
+mkdir -p "$ftp_root/ramdisk/tmp"
+
+mkfifo "$work/sim.out" "$work/ftp.out"
+"$ODU_SIM" --telnet 127.0.0.1:0 --pty --password "$sim_password" \
+  --firmware-password "$firmware_password" --ftp-root "$ftp_root" \
+  --trace "$work/sim.trace" >"$work/sim.out" &
+sim_pid=$!
+exec 3<"$work/sim.out"
+telnet_line=$(wait_for_line 3 "odu-sim: telnet ") || fail "odu-sim did not report its Telnet port"
+serial_line=$(wait_for_line 3 "odu-sim: serial ") || fail "odu-sim did not report its pty"
+wait_for_line 3 "odu-sim: ready" >/dev/null || fail "odu-sim did not become ready"
+telnet_port=${telnet_line##*:}
+pty=${serial_line#odu-sim: serial }
+
+FTP_SERVER_PASSWORD=$firmware_password /usr/bin/python3 "$repo/scripts/ftp_server.py" \
+  --root "$ftp_root" --port 0 --user root --login-folder /root >"$work/ftp.out" &
+ftp_pid=$!
+exec 4<"$work/ftp.out"
+ftp_line=$(wait_for_line 4 "ftp_server ready port=") || fail "the FTP server did not start"
+ftp_port=${ftp_line##*port=}
+
+ln -sfn "$pty" "$prefix/dosdevices/com$discovered_com"
+ln -sfn "$pty" "$prefix/dosdevices/com$direct_com"
+usb_key="HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_${usb_vendor}&Pid_0028&Mi_00\\0_00\\Device Parameters"
+timeout 120 wine reg add "$usb_key" /v PortName /t REG_SZ /d "COM$discovered_com" /f >/dev/null ||
+  fail "wine reg add failed"
+
+export ODU_TELNET_PORT=$telnet_port ODU_FTP_PORT=$ftp_port
+export ODU_USB_VENDOR_ID=$usb_vendor ODU_FIRMWARE_PASSWORD=$firmware_password
+export ODU_TEST_PASSWORD=$sim_password
+export ODU_TEST_DISCOVERED_PORT="\\\\.\\COM$discovered_com" ODU_TEST_DIRECT_PORT="COM$direct_com"
+export ODU_TEST_FTP_ROOT=$(winepath -w "$ftp_root" 2>/dev/null)
+unset ODU_SERIAL_PORT ODU_TRACE
+
+status=0
+timeout 1100 wine "$@" || status=$?
+if [ "$status" -ne 0 ] && [ -s "$work/sim.trace" ]; then
+  echo "---- the unit's console transcript (last 60 lines) ----" >&2
+  tail -n 60 "$work/sim.trace" >&2
+fi
+exit "$status"
