@@ -1,0 +1,158 @@
+// The library against a misbehaving unit: every fault ends in a clear
+// result code within the wait bounds, and the connection still closes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/loopback_peer.h"
+#include "common/sim_fixture.h"
+#include "integration/unit_session.h"
+#include "rv4410.h"
+
+namespace rv4410::testing {
+namespace {
+
+using odusim::Faults;
+using odusim::Options;
+using odusim::Simulator;
+using odusim::testing::SimTest;
+
+constexpr uint32_t kNoCheck = 0xFFFFFFFF;
+
+struct FaultCase {
+  const char* name;
+  void (*fault)(Faults&);
+  const char* timeoutMs;
+  const char* longTimeoutMs;
+  uint32_t openResult;
+  // What the open connection is asked to do, and the code it ends with.
+  uint32_t (*exchange)(int32_t handle, Simulator& unit) = nullptr;
+  uint32_t exchangeResult = 0;
+  // A status query afterwards on the same connection, when it matters.
+  uint32_t statusAfter = kNoCheck;
+};
+
+uint32_t Status(int32_t h, Simulator&) {
+  OduStatus status{};
+  return odu_GetStatus(h, &status);
+}
+
+// Downloads a stretch across the ring's wrap and checks it against the ring.
+uint32_t LogAcrossTheWrap(int32_t h, Simulator& unit) {
+  std::vector<OduPhdRecord> records(LogRingSize);
+  const uint32_t r = odu_GetPHD(h, records.data(), 14990, 20);
+  if (r != 0) return r;
+  unit.WithState([&](odusim::UnitState& s) {
+    for (uint32_t i = 0; i < 20; ++i) {
+      const uint32_t slot = (14990 + i) % LogRingSize;
+      EXPECT_EQ(records[slot].time, s.ring[slot].time) << slot;
+      EXPECT_EQ(std::memcmp(records[slot].code, s.ring[slot].code, 12), 0)
+          << slot;
+    }
+    return 0;
+  });
+  return r;
+}
+
+// One of each kind of reply: status pairs, a data-less command, log lines
+// and memory blocks.
+uint32_t EveryKindOfReply(int32_t h, Simulator& unit) {
+  OduStatus status{};
+  uint32_t r = odu_GetStatus(h, &status);
+  if (r != 0) return r;
+  EXPECT_EQ(std::string(status.model), "RV44-10");
+  EXPECT_EQ(status.period, 60);
+  if ((r = odu_SetPeriod(h, 120)) != 0) return r;
+  if ((r = LogAcrossTheWrap(h, unit)) != 0) return r;
+  char text[8] = "unread";
+  if ((r = odu_GetUserText(h, text, sizeof text)) != 0) return r;
+  EXPECT_EQ(std::string(text, sizeof text), std::string(sizeof text, '\0'));
+  return Status(h, unit);
+}
+
+uint32_t SaveToFlash(int32_t h, Simulator&) { return odu_SaveToFlash(h); }
+
+const FaultCase kCases[] = {
+    {"SilentDuringLogin", [](Faults& f) { f.silenceAfterBytes = 30; }, "200",
+     nullptr, ODU_ERROR_TIMEOUT},
+    {"SilentMidReply", [](Faults& f) { f.silenceAfterBytes = 200; }, "200",
+     nullptr, 0, Status, ODU_ERROR_TIMEOUT},
+    {"SlowerLinesThanTheBound", [](Faults& f) { f.slowLineDelayMs = 400; },
+     "200", nullptr, ODU_ERROR_TIMEOUT},
+    {"CutMidStatus", [](Faults& f) { f.cutMidReply = true; }, "200", nullptr, 0,
+     Status, ODU_ERROR_GRACEFUL_DISCONNECT},
+    {"CutMidLog", [](Faults& f) { f.cutMidReply = true; }, "200", nullptr, 0,
+     LogAcrossTheWrap, ODU_ERROR_GRACEFUL_DISCONNECT},
+    {"GarbageThenAGoodReply", [](Faults& f) { f.garbage = 1; }, "200", nullptr,
+     0, Status, ODU_ERROR_TIMEOUT, 0},
+    {"ALineThatNeverEnds", [](Faults& f) { f.endlessLine = true; }, "200",
+     nullptr, 0, Status, ODU_ERROR_INVALID_DATA},
+    {"LogOutOfOrderOnce", [](Faults& f) { f.outOfOrderLog = 1; }, "200",
+     nullptr, 0, LogAcrossTheWrap, 0},
+    {"LogOutOfOrderFifteenTimes", [](Faults& f) { f.outOfOrderLog = 15; },
+     "200", nullptr, 0, LogAcrossTheWrap, 0},
+    {"LogOutOfOrderSixteenTimes", [](Faults& f) { f.outOfOrderLog = 16; },
+     "200", nullptr, 0, LogAcrossTheWrap, ODU_ERROR_INVALID_BLOCK, 0},
+    {"NoEcho", [](Faults& f) { f.noEcho = true; }, "200", nullptr,
+     ODU_ERROR_SERVICE_DISABLED},
+    {"TelnetStormBeforeTheBanner",
+     [](Faults& f) { f.telnetStormBeforeBanner = 500; }, "200", nullptr, 0,
+     EveryKindOfReply, 0},
+    {"TelnetStormMidReply", [](Faults& f) { f.telnetStormMidReply = 6; }, "200",
+     nullptr, 0, EveryKindOfReply, 0},
+    {"ByteAtATime", [](Faults& f) { f.byteAtATime = true; }, nullptr, nullptr,
+     0, Status, 0},
+    {"SlowLongOperationWithinItsBound",
+     [](Faults& f) { f.slowLongOpSeconds = 1; }, "200", "5000", 0, SaveToFlash,
+     0},
+    {"SlowLongOperationBeyondItsBound",
+     [](Faults& f) { f.slowLongOpSeconds = 1; }, "200", "300", 0, SaveToFlash,
+     ODU_ERROR_TIMEOUT},
+};
+
+class NetFaults : public SimTest,
+                  public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void Configure(Options& options) override {
+    options.password = kUnitPassword;
+    GetParam().fault(options.faults);
+  }
+};
+
+TEST_P(NetFaults, EndsWithAClearCodeAndStillCloses) {
+  const FaultCase& c = GetParam();
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  if (c.timeoutMs)
+    env.push_back(std::make_unique<ScopedEnv>("ODU_TIMEOUT_MS", c.timeoutMs));
+  if (c.longTimeoutMs)
+    env.push_back(
+        std::make_unique<ScopedEnv>("ODU_LONG_TIMEOUT_MS", c.longTimeoutMs));
+
+  int32_t handle = 0;
+  ASSERT_EQ(
+      odu_Open(&handle, ODU_CONNECTION_NETWORK, kUnitAddress, kUnitPassword),
+      c.openResult);
+  if (c.openResult != 0) {
+    OduStatus status{};
+    EXPECT_EQ(odu_GetStatus(handle, &status), ODU_ERROR_INVALID_HANDLE)
+        << "a failed open leaves no connection";
+    return;
+  }
+  EXPECT_EQ(c.exchange(handle, sim()), c.exchangeResult);
+  if (c.statusAfter != kNoCheck) {
+    EXPECT_EQ(Status(handle, sim()), c.statusAfter) << "the next command";
+  }
+  EXPECT_EQ(odu_Close(handle), 0u);
+  OduStatus status{};
+  EXPECT_EQ(odu_GetStatus(handle, &status), ODU_ERROR_INVALID_HANDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unit, NetFaults, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace rv4410::testing
