@@ -1,0 +1,327 @@
+// Firmware through the export against the simulated unit: the image goes to
+// a real FTP server (pyftpdlib) that serves the unit's FTP folder, "DLFIRM"
+// installs it, and the progress reaches a window; the default fill resets
+// the unit's memory words on a fake clock.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/ftp_server.h"
+#include "common/loopback_peer.h"
+#include "common/sim_fixture.h"
+#include "integration/unit_session.h"
+#include "platform/clock.h"
+#include "rv4410.h"
+#include "sim/unit_state.h"
+
+namespace rv4410::testing {
+namespace {
+
+using odusim::Options;
+using odusim::testing::StartSim;
+
+constexpr uint32_t kMessage = 0x0401;
+constexpr char kFirmwarePassword[] = "fw-Secret-7";
+
+// Progress messages and the library's sleeps, in the order they happened.
+using Events = std::vector<std::string>;
+
+std::string Range(int low, int high) {
+  return "range " + std::to_string(low) + ".." + std::to_string(high);
+}
+std::string Pos(int position) { return "pos " + std::to_string(position); }
+constexpr char kSecond[] = "sleep 1000";
+
+class ProgressWindow {
+ public:
+  explicit ProgressWindow(Events* events) : events_(events) {
+    handle_ = odu_CreateProgressWindow(&Proc, this);
+  }
+  ~ProgressWindow() { odu_DestroyProgressWindow(handle_); }
+  HWND handle() const { return handle_; }
+
+ private:
+  static void Proc(void* context, uint32_t message, uintptr_t wParam,
+                   intptr_t lParam) {
+    auto* self = static_cast<ProgressWindow*>(context);
+    if (message != kMessage)
+      self->events_->push_back("message " + std::to_string(message));
+    else if (wParam == 1)
+      self->events_->push_back(Range(static_cast<int>(lParam & 0xFFFF),
+                                     static_cast<int>(lParam >> 16)));
+    else
+      self->events_->push_back(Pos(static_cast<int>(lParam)));
+  }
+  Events* events_;
+  HWND handle_ = nullptr;
+};
+
+// Sleeps are logged and take no time.
+class FakeClock : public platform::Clock {
+ public:
+  explicit FakeClock(Events* events) : events_(events) {
+    platform::SetClockForTesting(this);
+  }
+  ~FakeClock() override { platform::SetClockForTesting(nullptr); }
+  int64_t MonotonicMs() override { return now_; }
+  void SleepMs(int ms) override {
+    events_->push_back("sleep " + std::to_string(ms));
+    now_ += ms;
+  }
+  int64_t UnixSeconds() override { return 1766400000 + now_ / 1000; }
+  long TimeZoneOffsetSeconds() override { return 0; }
+
+ private:
+  Events* events_;
+  int64_t now_ = 0;
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = ::testing::TempDir() + "fwunitXXXXXX";
+    path_ = ::mkdtemp(&pattern[0]) ? pattern : std::string();
+  }
+  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void PutWord(std::string* bytes, uint32_t w) {
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes->push_back(static_cast<char>(w >> shift & 0xFF));
+}
+
+// A valid image whose body holds line ends, NUL and high bytes, which an
+// ASCII-type transfer would change; the checksum word makes the body sum 0.
+std::string ValidImage() {
+  constexpr uint32_t kBodyWords = 40000;
+  std::vector<uint32_t> header(64, 0);
+  header[0] = 0x564C4F4D;  // "MOLV"
+  header[2] = kBodyWords * 4;
+  header[37] = 0x3255444F;  // "ODU2"
+  std::string bytes;
+  for (uint32_t w : header) PutWord(&bytes, w);
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < kBodyWords; ++i) {
+    const uint32_t w = i % 3 == 0 ? 0xFF0A0D0Au : i * 2654435761u;
+    PutWord(&bytes, w);
+    sum += w;
+  }
+  PutWord(&bytes, 0u - sum);
+  return bytes;
+}
+
+// A loopback port that was just free: bound, never listened on, released.
+uint16_t PortWithNoListener() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// The unit's progress lines "Writing flash (0%)" to "(100%)", each plus 10.
+Events InstallEvents() {
+  Events events = {Range(0, 110), Range(0, 110), Pos(5), Pos(10)};
+  for (int percent = 0; percent <= 100; percent += 10)
+    events.push_back(Pos(percent + 10));
+  events.push_back(Range(0, 0));
+  return events;
+}
+
+const Events kRefusedBeforeDlfirm = {Range(0, 110), Range(0, 110), Pos(5),
+                                     Pos(10), Range(0, 0)};
+
+struct InstallCase {
+  const char* name;
+  bool validImage;
+  bool unitFolder;       // ramdisk/tmp exists under the FTP server's root
+  bool unitReadsUpload;  // the unit installs from the FTP server's root
+  const char* libraryPassword;
+  bool ftpListening;
+  uint32_t result;
+  bool stored;  // system.bin arrived
+  bool dlfirm;  // the install dialogue ran
+  Events events;
+};
+
+TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
+  const InstallCase cases[] = {
+      {"installed", true, true, true, kFirmwarePassword, true, 0, true, true,
+       InstallEvents()},
+      {"wrong FTP password", true, true, true, "wrong", true, 12015, false,
+       false, kRefusedBeforeDlfirm},
+      {"no FTP server listening", true, true, true, kFirmwarePassword, false,
+       12029, false, false, kRefusedBeforeDlfirm},
+      {"missing ramdisk/tmp", true, false, true, kFirmwarePassword, true, 12003,
+       false, false, kRefusedBeforeDlfirm},
+      {"bad image refused by the check", false, true, true, kFirmwarePassword,
+       true, ODU_ERROR_INVALID_DATA, false, false, kRefusedBeforeDlfirm},
+      // The unit answers "system.bin: not found"; the rest of that line must
+      // not spoil the next command.
+      {"unit finds no system.bin", true, true, false, kFirmwarePassword, true,
+       ODU_ERROR_FILE_NOT_FOUND, true, true, kRefusedBeforeDlfirm},
+  };
+  const std::string image = ValidImage();
+  for (const InstallCase& c : cases) {
+    TempFolder folder;
+    const std::string root = folder.path() + "/ftp";
+    ::mkdir(root.c_str(), 0755);
+    if (c.unitFolder) {
+      ::mkdir((root + "/ramdisk").c_str(), 0755);
+      ::mkdir((root + "/ramdisk/tmp").c_str(), 0755);
+    }
+    const std::string file = folder.path() + "/image.bin";
+    std::string local = image;
+    if (!c.validImage) local[local.size() - 1] ^= 1;  // checksum off by one
+    std::ofstream(file, std::ios::binary) << local;
+
+    // The account starts in its home folder, as on the unit.
+    FtpServer ftp(root, "root", kFirmwarePassword, "/root");
+    ASSERT_NE(ftp.port(), 0) << "pyftpdlib did not start";
+    UnitTranscript unitTrace("firmware");
+    const std::string libraryTrace = folder.path() + "/library.trace";
+    Options options;
+    options.password = kUnitPassword;
+    options.firmwarePassword = kFirmwarePassword;
+    options.ftpRoot = c.unitReadsUpload ? root : folder.path();
+    options.tracePath = unitTrace.path();
+    auto sim = StartSim(options);
+    ASSERT_NE(sim, nullptr) << c.name;
+
+    ScopedEnv ftpPort(
+        "ODU_FTP_PORT",
+        std::to_string(c.ftpListening ? ftp.port() : PortWithNoListener()));
+    ScopedEnv password("ODU_FIRMWARE_PASSWORD", c.libraryPassword);
+    ScopedEnv trace("ODU_TRACE", libraryTrace);
+    Events events;
+    uint32_t result = 0;
+    {
+      UnitSession unit;
+      ASSERT_EQ(unit.result(), 0u) << c.name;
+      ProgressWindow window(&events);
+      result = odu_UpdateFirmware(unit.handle(), file.c_str(), window.handle(),
+                                  kMessage);
+      OduStatus status{};
+      EXPECT_EQ(odu_GetStatus(unit.handle(), &status), 0u) << c.name;
+    }
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(events, c.events) << c.name;
+
+    const std::string stored = root + "/ramdisk/tmp/system.bin";
+    if (c.stored) {
+      EXPECT_TRUE(ReadAll(stored) == image) << c.name;
+    } else {
+      EXPECT_NE(::access(stored.c_str(), F_OK), 0) << c.name;
+    }
+    const uint32_t installs =
+        sim->WithState([](odusim::UnitState& s) { return s.firmwareInstalls; });
+    EXPECT_EQ(installs, c.result == 0 ? 1u : 0u) << c.name;
+    const std::string dialogue = c.dlfirm ? "DLFIRM\n****\n" : "";
+    EXPECT_EQ(unitTrace.ReceivedLines(),
+              "odu\n****\n" + dialogue + "STATUS\nLOGOUT\n")
+        << c.name;
+    EXPECT_EQ(ReadAll(libraryTrace).find(c.libraryPassword), std::string::npos)
+        << c.name;
+  }
+}
+
+// The events from the first progress message on: a serial line's own pauses
+// between lines come before it.
+Events FromFirstMessage(const Events& events) {
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].rfind("sleep ", 0) != 0)
+      return Events(events.begin() + static_cast<long>(i), events.end());
+  return {};
+}
+
+Events FillEvents() {
+  Events events = {Range(0, 120)};
+  for (int i = 0; i < 120; ++i) {
+    events.push_back(Pos(i));
+    events.push_back(kSecond);
+  }
+  events.push_back(Range(0, 0));
+  return events;
+}
+
+TEST(FirmwareOnTheUnit, DefaultFillResetsTheUnitAndCountsTwoMinutes) {
+  const struct {
+    const char* name;
+    int32_t kind;
+    bool window;
+  } cases[] = {
+      {"network, window", ODU_CONNECTION_NETWORK, true},
+      {"network, no window", ODU_CONNECTION_NETWORK, false},
+      {"USB serial, window", ODU_CONNECTION_USB, true},
+  };
+  for (const auto& c : cases) {
+    UnitTranscript unitTrace("fill");
+    Options options;
+    options.password = kUnitPassword;
+    options.serial = c.kind == ODU_CONNECTION_USB;
+    options.tracePath = unitTrace.path();
+    auto sim = StartSim(options);
+    ASSERT_NE(sim, nullptr) << c.name;
+    std::array<uint32_t, odusim::kMemoryWords> defaults{};
+    odusim::FillDefaultWords(&defaults);
+
+    int32_t handle = 0;
+    ASSERT_EQ(odu_Open(&handle, c.kind, kUnitAddress, kUnitPassword), 0u)
+        << c.name;
+    ASSERT_EQ(odu_SetUserText(handle, "replaced by the fill"), 0u) << c.name;
+    ASSERT_EQ(odu_Start(handle, 1766400000), 0u) << c.name;
+    Events events;
+    uint32_t result = 0;
+    {
+      FakeClock clock(&events);
+      ProgressWindow window(&events);
+      result = odu_UpdateFirmware(
+          handle, "*", c.window ? window.handle() : nullptr, kMessage);
+    }
+    EXPECT_EQ(odu_Close(handle), 0u) << c.name;
+    EXPECT_EQ(result, 0u) << c.name;
+    EXPECT_EQ(FromFirstMessage(events), c.window ? FillEvents() : Events())
+        << c.name;
+    if (!c.window) {
+      EXPECT_EQ(std::count(events.begin(), events.end(), kSecond), 0)
+          << c.name << ": waited without a window";
+    }
+    sim->WithState([&](odusim::UnitState& s) {
+      EXPECT_TRUE(s.words == defaults) << c.name;
+      EXPECT_FALSE(s.started) << c.name;
+      EXPECT_EQ(s.count, 0u) << c.name;
+    });
+    const std::string lines = unitTrace.ReceivedLines();
+    EXPECT_NE(lines.find("\nRESET\nFILLSRAMDEFAULT\n"), std::string::npos)
+        << c.name << ": " << lines;
+  }
+}
+
+}  // namespace
+}  // namespace rv4410::testing
