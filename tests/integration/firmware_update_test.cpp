@@ -275,10 +275,12 @@ TEST(FirmwareOnTheUnit, DefaultFillResetsTheUnitAndCountsTwoMinutes) {
     const char* name;
     int32_t kind;
     bool window;
+    bool slowUnit;  // silent for longer than the ordinary bound
   } cases[] = {
-      {"network, window", ODU_CONNECTION_NETWORK, true},
-      {"network, no window", ODU_CONNECTION_NETWORK, false},
-      {"USB serial, window", ODU_CONNECTION_USB, true},
+      {"network, window", ODU_CONNECTION_NETWORK, true, false},
+      {"network, no window", ODU_CONNECTION_NETWORK, false, false},
+      {"USB serial, window", ODU_CONNECTION_USB, true, false},
+      {"USB serial, slow unit", ODU_CONNECTION_USB, false, true},
   };
   for (const auto& c : cases) {
     UnitTranscript unitTrace("fill");
@@ -286,8 +288,11 @@ TEST(FirmwareOnTheUnit, DefaultFillResetsTheUnitAndCountsTwoMinutes) {
     options.password = kUnitPassword;
     options.serial = c.kind == ODU_CONNECTION_USB;
     options.tracePath = unitTrace.path();
+    options.faults.slowLongOpSeconds = c.slowUnit ? 1 : 0;
     auto sim = StartSim(options);
     ASSERT_NE(sim, nullptr) << c.name;
+    ScopedEnv shortBound("ODU_TIMEOUT_MS", c.slowUnit ? "200" : "3000");
+    ScopedEnv longBound("ODU_LONG_TIMEOUT_MS", "5000");
     std::array<uint32_t, odusim::kMemoryWords> defaults{};
     odusim::FillDefaultWords(&defaults);
 
