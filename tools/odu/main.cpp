@@ -30,13 +30,29 @@ constexpr char kFooter[] =
     "failure (its code, name and meaning go to stderr), 2 for a command "
     "line that cannot be used.";
 
+// A group of commands named without one of its members. The parser is
+// told that a command is optional so that a mistyped one is named as
+// unexpected rather than reported as missing.
+std::string MissingCommand(CLI::App& app) {
+  CLI::App* at = &app;
+  std::string path = "odu";
+  while (!at->get_subcommands().empty()) {
+    at = at->get_subcommands().front();
+    path += " " + at->get_name();
+  }
+  std::string names;
+  for (CLI::App* sub : at->get_subcommands([](CLI::App*) { return true; }))
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+  return path + " needs a command: " + names;
+}
+
 int Run(int argc, char** argv) {
   GlobalOptions g;
   std::function<void()> action;
 
   CLI::App app(kDescription, "odu");
   app.footer(kFooter);
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
   app.fallthrough();
   app.set_version_flag("--version", ODU_TOOL_VERSION);
 
@@ -117,7 +133,7 @@ int Run(int argc, char** argv) {
 
   // sensors
   auto* sensors = app.add_subcommand("sensors", "the six calibration records");
-  sensors->require_subcommand(1);
+  sensors->require_subcommand(0, 1);
   std::string sensorsOutput;
   auto* sensorsGet = sensors->add_subcommand("get", "read the records");
   sensorsGet->add_option("-o,--output", sensorsOutput,
@@ -176,7 +192,7 @@ int Run(int argc, char** argv) {
 
   // text
   auto* text = app.add_subcommand("text", "the unit's user text");
-  text->require_subcommand(1);
+  text->require_subcommand(0, 1);
   std::string textOutput;
   auto* textGet = text->add_subcommand("get", "read the text");
   textGet->add_option("-o,--output", textOutput, "write it to FILE");
@@ -193,7 +209,7 @@ int Run(int argc, char** argv) {
 
   // set
   auto* set = app.add_subcommand("set", "change one setting of the unit");
-  set->require_subcommand(1);
+  set->require_subcommand(0, 1);
   std::string ipAddress, ipMask, ipGateway;
   bool ipDhcp = false;
   auto* setIp = set->add_subcommand("ip", "network address, mask, gateway");
@@ -273,7 +289,7 @@ int Run(int argc, char** argv) {
 
   // firmware
   auto* firmware = app.add_subcommand("firmware", "firmware images");
-  firmware->require_subcommand(1);
+  firmware->require_subcommand(0, 1);
   std::string checkFile, updateFile;
   auto* firmwareCheck = firmware->add_subcommand(
       "check", "validate an image file (no unit needed)");
@@ -316,12 +332,19 @@ int Run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // The parser's own exit numbers (105, 106, ...) are not the tool's
+    // documented status; only --help and --version end with 0.
+    return app.exit(e) == 0 ? 0 : kExitUsage;
+  }
+  if (!action) {
+    std::cerr << "odu: " << MissingCommand(app)
+              << "\nRun with --help for more information.\n";
+    return kExitUsage;
   }
 
   ApplyLibrarySettings(g);
   try {
-    if (action) action();
+    action();
     return 0;
   } catch (const LibraryFailure& failure) {
     std::cerr << DescribeResult(failure.code) << '\n';

@@ -23,8 +23,10 @@ std::optional<std::string> PromptSecret(const std::string& question) {
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ECHONL;
-  (void)::write(fd, question.data(), question.size());
+  // Echo off before the question: what is typed once the question shows
+  // is neither echoed nor discarded by the flush.
   ::tcsetattr(fd, TCSAFLUSH, &quiet);
+  (void)::write(fd, question.data(), question.size());
   std::string answer;
   bool ended = false;
   for (;;) {

@@ -1,0 +1,165 @@
+// Exit status and the message on stderr when a run fails: the library's
+// code, name and meaning from its table (status 1), or a command line that
+// cannot be used (status 2). Nothing goes to stdout either way.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "cli/cli_fixture.h"
+#include "cli/firmware_image.h"
+
+namespace odu::testing {
+namespace {
+
+// A loopback port held bound but never listened on: connecting is refused,
+// and nobody else can take the port while the test runs.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~RefusingPort() { ::close(fd_); }
+  std::string port() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+struct LibraryFailureCase {
+  const char* name;
+  std::vector<std::string> args;
+  EnvChanges env;
+  const char* stderrText;
+};
+
+class Failures : public OduCli {};
+
+TEST_F(Failures, LibraryCodesExitOneWithCodeNameAndMeaning) {
+  RefusingPort refusing;
+  const std::string badImage = dir_ / "bad.bin";
+  WriteFile(badImage, std::string(300, 'x'));
+  const std::string otherUnit = dir_ / "other-unit.json";
+  WriteFile(otherUnit, R"({"unit": "RV999999", "slot": 3, "time": 0})");
+  const std::vector<LibraryFailureCase> cases = {
+      {"wrong password",
+       {"status"},
+       {{"ODU_PASSWORD", "wrong"}},
+       "86 ERROR_INVALID_PASSWORD: the unit rejected the console password\n"},
+      {"refused connection",
+       {"--port", refusing.port(), "status"},
+       {},
+       "10061 WSAECONNREFUSED: the unit refused the connection\n"},
+      {"argument the unit rejects",
+       {"set", "period", "0"},
+       {},
+       "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum does "
+       "not match, a reply was malformed, or the firmware image failed its "
+       "check\n"},
+      {"missing image",
+       {"firmware", "check", dir_ / "none.bin"},
+       {},
+       "2 ERROR_FILE_NOT_FOUND: the file does not exist, or the unit found no "
+       "uploaded firmware image\n"},
+      {"bad image",
+       {"firmware", "check", badImage},
+       {},
+       "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum does "
+       "not match, a reply was malformed, or the firmware image failed its "
+       "check\n"},
+      {"state file of another unit",
+       {"log", "--new", "--state", otherUnit},
+       {},
+       nullptr},
+  };
+  for (const LibraryFailureCase& c : cases) {
+    const OduRun run = Odu(c.args, c.env);
+    EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
+    if (c.stderrText) {
+      EXPECT_EQ(run.err, c.stderrText) << c.name;
+    } else {
+      EXPECT_NE(run.err, "") << c.name;
+    }
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  EnvChanges env;
+  const char* stderrPart;  // a part of the message that names the trouble
+};
+
+TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
+  const std::string csv = dir_ / "broken.csv";
+  WriteFile(csv,
+            "slot,time,code0,code1,code2,code3,code4,code5\n"
+            "0,2024-01-01 00:00:00,1,2,3\n");
+  const std::vector<UsageCase> cases = {
+      {"unknown option", {"--frobnicate", "status"}, {}, "frobnicate"},
+      {"password on the command line",
+       {"--password", "secret", "status"},
+       {},
+       "--password"},
+      {"no command", {}, {}, "needs a command"},
+      {"group without its command", {"sensors"}, {}, "odu sensors needs"},
+      {"unknown command", {"launch"}, {}, "launch"},
+      {"not a number", {"set", "period", "soon"}, {}, "soon"},
+      {"not a mode", {"set", "mode", "X"}, {}, "X"},
+      {"missing argument", {"set", "ntp"}, {}, "server"},
+      {"start without count", {"log", "--start", "5"}, {}, "--count"},
+      {"two formats", {"log", "--csv", "--json"}, {}, "--json"},
+      {"slot outside the ring",
+       {"log", "--start", "15000", "--count", "1"},
+       {},
+       "--start"},
+      {"not a time", {"set", "time", "yesterday"}, {}, "yesterday"},
+      {"not an address",
+       {"set", "ip", "10.0.0.300", "255.0.0.0", "10.0.0.1"},
+       {},
+       "10.0.0.300"},
+      {"text and file", {"text", "set", "a", "--file", csv}, {}, "--file"},
+      {"wrong number of values",
+       {"sensors", "adjust", "1", "1", "2"},
+       {},
+       "5 values"},
+      {"no password anywhere",
+       {"status"},
+       {{"ODU_PASSWORD", ""}},
+       "no console password"},
+      {"missing password file",
+       {"--password-file", dir_ / "none", "status"},
+       {},
+       "password file"},
+      {"malformed CSV", {"convert", csv}, {}, "line 2"},
+  };
+  for (const UsageCase& c : cases) {
+    const uint64_t before = sim().acceptedConnections();
+    const OduRun run = Odu(c.args, c.env);
+    EXPECT_EQ(run.exitCode, 2) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.stderrPart), std::string::npos)
+        << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(sim().acceptedConnections(), before) << c.name;
+  }
+}
+
+TEST_F(Failures, NamesTheUnitWithExactlyOneOfHostAndUsb) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"status"}, {"--host", "127.0.0.1", "--usb", "status"}}) {
+    const OduRun run = RunOdu(args, {{"ODU_PASSWORD", kPassword}});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("--host"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace odu::testing
