@@ -246,8 +246,9 @@ TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
     EXPECT_EQ(unitTrace.ReceivedLines(),
               "odu\n****\n" + dialogue + "STATUS\nLOGOUT\n")
         << c.name;
-    EXPECT_EQ(ReadAll(libraryTrace).find(c.libraryPassword), std::string::npos)
-        << c.name;
+    const std::string libraryText = ReadAll(libraryTrace);
+    EXPECT_NE(libraryText.find("ODU> "), std::string::npos) << c.name;
+    EXPECT_EQ(libraryText.find(c.libraryPassword), std::string::npos) << c.name;
   }
 }
 
