@@ -1,0 +1,154 @@
+// Firmware installation through the DLL under Wine: the image goes up by
+// WinInet (active mode) to a real FTP server that serves the simulated
+// unit's FTP root, then DLFIRM installs it, and the progress arrives at a
+// real message-only window during the call.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sim_unit.h"
+
+namespace {
+
+using win32test::Connection;
+using win32test::MessageWindow;
+using win32test::ReceivedMessage;
+using win32test::ScopedEnv;
+using win32test::SimUnit;
+
+constexpr UINT kProgress = WM_APP + 40;
+
+// Magic, tag, a body of binary bytes (line ends, NUL, 0xFF: a text-mode
+// transfer would change them) and its checksum word.
+std::string ValidImage() {
+  std::vector<uint32_t> words(64, 0);
+  words[0] = 0x564C4F4D;   // "MOLV"
+  words[37] = 0x3255444F;  // "ODU2"
+  const uint32_t bodyWords = 16384;
+  words[2] = bodyWords * 4;
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < bodyWords; ++i) {
+    const uint32_t w = i % 3 == 0 ? 0x0A0D0A0Du : i * 2654435761u;
+    words.push_back(w);
+    sum += w;
+  }
+  words.push_back(0u - sum);
+  return std::string(reinterpret_cast<const char*>(words.data()),
+                     words.size() * sizeof(uint32_t));
+}
+
+std::string TempFile(const char* name, const std::string& bytes) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string path = std::string(temp) + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Progress as text: "range lo-hi" or "pos n".
+std::vector<std::string> Progress(const std::vector<ReceivedMessage>& got) {
+  std::vector<std::string> out;
+  for (const ReceivedMessage& m : got) {
+    if (m.message != kProgress) continue;
+    if (m.wParam == 1)
+      out.push_back("range " + std::to_string(LOWORD(m.lParam)) + "-" +
+                    std::to_string(HIWORD(m.lParam)));
+    else
+      out.push_back("pos " + std::to_string(static_cast<long>(m.lParam)));
+  }
+  return out;
+}
+
+class FirmwareUnit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_SIM_UNIT();
+    ASSERT_FALSE(SimUnit::FtpRoot().empty());
+    ASSERT_NE(window.hwnd(), nullptr) << GetLastError();
+    stored = SimUnit::FtpRoot() + "\\ramdisk\\tmp\\system.bin";
+    DeleteFileA(stored.c_str());
+  }
+  uint32_t Install(const std::string& file) {
+    Connection unit;
+    const uint32_t opened =
+        unit.Open(ODU_CONNECTION_NETWORK, SimUnit::Password());
+    EXPECT_EQ(opened, 0u);
+    if (opened != 0) return opened;
+    window.insideCall = true;
+    const uint32_t r = Dll::Get().odu_UpdateFirmware(
+        unit.handle(), file.c_str(), window.hwnd(), kProgress);
+    window.insideCall = false;
+    return r;
+  }
+  MessageWindow window;
+  std::string stored;
+};
+
+TEST_F(FirmwareUnit, UploadsAndInstallsWithProgress) {
+  const std::string image = ValidImage();
+  const std::string file = TempFile("rv4410_firmware.bin", image);
+  ASSERT_EQ(Install(file), 0u);
+  EXPECT_EQ(ReadFile(stored), image) << "stored byte for byte";
+
+  // The unit reports 0% to 100% in steps of 10.
+  std::vector<std::string> expected = {"range 0-110", "range 0-110", "pos 5",
+                                       "pos 10"};
+  for (int percent = 0; percent <= 100; percent += 10)
+    expected.push_back("pos " + std::to_string(percent + 10));
+  expected.push_back("range 0-0");
+  EXPECT_EQ(Progress(window.receivedInsideCall), expected);
+  EXPECT_EQ(window.received.size(), window.receivedInsideCall.size());
+  DeleteFileA(file.c_str());
+}
+
+TEST_F(FirmwareUnit, FailuresBeforeTheInstallStillCloseTheProgress) {
+  const std::string valid = TempFile("rv4410_valid.bin", ValidImage());
+  const std::string bad =
+      TempFile("rv4410_bad.bin", "XXXX" + ValidImage().substr(4));
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* ftpPassword;  // empty: the suite's
+    bool checkOnly;           // the result is the image check's own
+    uint32_t result;          // when checkOnly
+  } cases[] = {
+      {"missing image", valid + ".missing", "", true, 2},
+      {"bad image", bad, "", true, 13},
+      {"FTP login refused", valid, "not-the-ftp-password", false, 0},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv password("ODU_FIRMWARE_PASSWORD",
+                       *c.ftpPassword
+                           ? c.ftpPassword
+                           : win32test::Env("ODU_FIRMWARE_PASSWORD"));
+    window.received.clear();
+    window.receivedInsideCall.clear();
+    const uint32_t r = Install(c.file);
+    if (c.checkOnly) {
+      EXPECT_EQ(r, c.result) << c.name;
+    } else {
+      // WinInet's own number for the refused login.
+      EXPECT_GE(r, 12000u) << c.name;
+      EXPECT_LT(r, 13000u) << c.name;
+    }
+    EXPECT_EQ(Progress(window.receivedInsideCall),
+              (std::vector<std::string>{"range 0-110", "range 0-110", "pos 5",
+                                        "pos 10", "range 0-0"}))
+        << c.name;
+    EXPECT_EQ(GetFileAttributesA(stored.c_str()), INVALID_FILE_ATTRIBUTES)
+        << c.name << ": nothing may reach the unit";
+  }
+  DeleteFileA(valid.c_str());
+  DeleteFileA(bad.c_str());
+}
+
+}  // namespace
