@@ -1,14 +1,117 @@
 #!/usr/bin/env bash
-# Placeholder demo until the simulated unit and the command-line tool land:
-# builds the library and prints its version text.
+# The demo: installs what it needs, builds, starts a simulated unit and a
+# loopback FTP server for it, and takes odu on a short tour. Everything it
+# started is stopped on the way out, whichever step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+
 ODU_SKIP_WINE=1 ./scripts/install-deps.sh
-ODU_SKIP_WINE=1 ./scripts/build.sh
-/usr/bin/python3 - <<'PY'
-import ctypes
-lib = ctypes.CDLL("build/linux/libRV4410.so")
-buf = ctypes.create_string_buffer(128)
-lib.odu_GetDllVersion(buf, len(buf))
-print(buf.value.decode())
+ODU_SKIP_WINE=1 ODU_SKIP_FUZZ=1 ./scripts/build.sh
+
+odu=$root/build/linux/tools/odu/odu
+sim=$root/build/linux/sim/odu-sim
+work=$(mktemp -d /tmp/odu-demo.XXXXXX)
+sim_pid=""
+ftp_pid=""
+
+stop_all() {
+  local status=$?
+  trap - EXIT INT TERM
+  for pid in $ftp_pid $sim_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+  if [ "$status" -ne 0 ]; then
+    echo "demo: failed (status $status); everything it started is stopped" >&2
+  fi
+  exit "$status"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits for a child's readiness line in its output file; prints the line.
+wait_ready() {
+  local file=$1 pattern=$2 pid=$3
+  for _ in $(seq 100); do
+    if grep -q "$pattern" "$file"; then
+      grep "$pattern" "$file"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "demo: no readiness line from process $pid:" >&2
+  cat "$file" >&2
+  return 1
+}
+
+# The unit's FTP server holds the firmware folder; DLFIRM installs from it.
+mkdir -p "$work/ftp/ramdisk/tmp"
+"$sim" --telnet 127.0.0.1:0 --ftp-root "$work/ftp" --seed 7 \
+  >"$work/sim.out" 2>&1 &
+sim_pid=$!
+wait_ready "$work/sim.out" "odu-sim: ready" "$sim_pid" >/dev/null
+telnet_port=$(sed -n 's/^odu-sim: telnet 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
+  "$work/sim.out")
+
+# The firmware-transfer account's password, kept off the command line.
+FTP_SERVER_PASSWORD=mapleton /usr/bin/python3 scripts/ftp_server.py \
+  --root "$work/ftp" --port 0 --user root >"$work/ftp.out" 2>&1 &
+ftp_pid=$!
+ftp_port=$(wait_ready "$work/ftp.out" "ready port=" "$ftp_pid" |
+  sed 's/.*port=//')
+
+export ODU_TELNET_PORT=$telnet_port ODU_FTP_PORT=$ftp_port
+# The console password from a file only its owner reads.
+(umask 077 && printf 'secret\n' >"$work/password")
+cd "$work"
+
+unit() { "$odu" --host 127.0.0.1 --password-file "$work/password" "$@"; }
+step() {
+  printf '\n$ odu %s\n' "$*"
+  unit "$@"
+}
+
+echo "demo: simulated unit on 127.0.0.1:$telnet_port, FTP on port $ftp_port"
+step status
+step log --last 100 --csv -o last100.csv
+head -4 last100.csv
+step log --last 100 --converted --csv -o last100-converted.csv
+head -4 last100-converted.csv
+step sensors get
+step sensors get -o sensors.json
+printf '\n$ odu convert last100.csv --sensors sensors.json --csv -o offline.csv\n'
+"$odu" convert last100.csv --sensors sensors.json --csv -o offline.csv
+head -3 offline.csv
+cmp -s offline.csv last100-converted.csv &&
+  echo "(the same values as the unit's own conversion)"
+step log --new --state log-state.json --csv -o since-last.csv
+step log --new --state log-state.json --csv
+step set period 30
+printf '\n$ odu --json status | grep period\n'
+unit --json status | grep '"period"'
+
+# A valid image: "MOLV" header with the "ODU2" tag, a body, and the
+# checksum word that makes the body sum to zero.
+/usr/bin/python3 - firmware.bin <<'PY'
+import struct, sys
+body = [(i * 2654435761) & 0xFFFFFFFF for i in range(4096)]
+header = [0] * 64
+header[0] = 0x564C4F4D
+header[2] = len(body) * 4
+header[4] = 0x00030300
+header[37] = 0x3255444F
+header[38] = 0x20261222
+words = header + body + [(-sum(body)) & 0xFFFFFFFF]
+with open(sys.argv[1], "wb") as f:
+    f.write(struct.pack("<%dI" % len(words), *words))
 PY
+printf '\n$ odu firmware check firmware.bin\n'
+"$odu" firmware check firmware.bin
+step firmware update firmware.bin
+step version
+echo
+echo "demo: done"
