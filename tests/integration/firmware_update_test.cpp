@@ -162,6 +162,7 @@ struct InstallCase {
   bool validImage;
   bool unitFolder;       // ramdisk/tmp exists under the FTP server's root
   bool unitReadsUpload;  // the unit installs from the FTP server's root
+  bool storeRefused;     // system.bin on the server is a folder
   const char* libraryPassword;
   bool ftpListening;
   uint32_t result;
@@ -172,20 +173,25 @@ struct InstallCase {
 
 TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
   const InstallCase cases[] = {
-      {"installed", true, true, true, kFirmwarePassword, true, 0, true, true,
-       InstallEvents()},
-      {"wrong FTP password", true, true, true, "wrong", true, 12015, false,
-       false, kRefusedBeforeDlfirm},
-      {"no FTP server listening", true, true, true, kFirmwarePassword, false,
-       12029, false, false, kRefusedBeforeDlfirm},
-      {"missing ramdisk/tmp", true, false, true, kFirmwarePassword, true, 12003,
+      {"installed", true, true, true, false, kFirmwarePassword, true, 0, true,
+       true, InstallEvents()},
+      {"wrong FTP password", true, true, true, false, "wrong", true, 12015,
        false, false, kRefusedBeforeDlfirm},
-      {"bad image refused by the check", false, true, true, kFirmwarePassword,
-       true, ODU_ERROR_INVALID_DATA, false, false, kRefusedBeforeDlfirm},
+      {"no FTP server listening", true, true, true, false, kFirmwarePassword,
+       false, 12029, false, false, kRefusedBeforeDlfirm},
+      {"missing ramdisk/tmp", true, false, true, false, kFirmwarePassword, true,
+       12003, false, false, kRefusedBeforeDlfirm},
+      // The directory change succeeds and only the store fails: DLFIRM must
+      // not install whatever the unit holds.
+      {"store refused", true, true, true, true, kFirmwarePassword, true, 12003,
+       false, false, kRefusedBeforeDlfirm},
+      {"bad image refused by the check", false, true, true, false,
+       kFirmwarePassword, true, ODU_ERROR_INVALID_DATA, false, false,
+       kRefusedBeforeDlfirm},
       // The unit answers "system.bin: not found"; the rest of that line must
       // not spoil the next command.
-      {"unit finds no system.bin", true, true, false, kFirmwarePassword, true,
-       ODU_ERROR_FILE_NOT_FOUND, true, true, kRefusedBeforeDlfirm},
+      {"unit finds no system.bin", true, true, false, false, kFirmwarePassword,
+       true, ODU_ERROR_FILE_NOT_FOUND, true, true, kRefusedBeforeDlfirm},
   };
   const std::string image = ValidImage();
   for (const InstallCase& c : cases) {
@@ -196,6 +202,8 @@ TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
       ::mkdir((root + "/ramdisk").c_str(), 0755);
       ::mkdir((root + "/ramdisk/tmp").c_str(), 0755);
     }
+    const std::string stored = root + "/ramdisk/tmp/system.bin";
+    if (c.storeRefused) ::mkdir(stored.c_str(), 0755);
     const std::string file = folder.path() + "/image.bin";
     std::string local = image;
     if (!c.validImage) local[local.size() - 1] ^= 1;  // checksum off by one
@@ -233,11 +241,12 @@ TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_EQ(events, c.events) << c.name;
 
-    const std::string stored = root + "/ramdisk/tmp/system.bin";
+    struct stat info {};
+    const bool exists = ::stat(stored.c_str(), &info) == 0;
     if (c.stored) {
       EXPECT_TRUE(ReadAll(stored) == image) << c.name;
     } else {
-      EXPECT_NE(::access(stored.c_str(), F_OK), 0) << c.name;
+      EXPECT_EQ(exists, c.storeRefused) << c.name;
     }
     const uint32_t installs =
         sim->WithState([](odusim::UnitState& s) { return s.firmwareInstalls; });
