@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ struct FaultCase {
   std::function<void(Faults&)> set;
   std::function<void(RawConsole&)> check;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class UnitFault : public ::testing::TestWithParam<FaultCase> {};
 

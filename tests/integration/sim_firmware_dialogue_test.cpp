@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct DialogueCase {
   const char* password;
   const char* reply;  // a regular expression for what follows the echo
 };
+
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
 
 class FirmwareDialogue : public ::testing::TestWithParam<DialogueCase> {};
 

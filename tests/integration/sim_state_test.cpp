@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,6 +54,10 @@ struct RoundTrip {
   const char* query;
   std::vector<const char*> shows;  // each a part of the query's reply
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << (c.commands.empty() ? "" : c.commands.front()) << " ... " << c.query;
+}
 
 class StateRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 

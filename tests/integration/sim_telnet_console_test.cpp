@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct BannerCase {
   const char* name;
   int storm;
 };
+
+void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.name; }
 
 class TelnetBanner : public ::testing::TestWithParam<BannerCase> {};
 
