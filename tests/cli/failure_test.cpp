@@ -163,3 +163,22 @@ TEST_F(Failures, NamesTheUnitWithExactlyOneOfHostAndUsb) {
 
 }  // namespace
 }  // namespace odu::testing
+
+namespace odu::testing {
+namespace {
+
+class SilentUnit : public OduCli {
+  void ConfigureUnit(odusim::Options& o) override {
+    o.faults.silenceAfterBytes = 1;
+  }
+};
+
+TEST_F(SilentUnit, TimeoutOptionBoundsEachWait) {
+  const OduRun run = Odu({"--timeout", "200", "status"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "1460 ERROR_TIMEOUT: the unit did not answer in time\n");
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace odu::testing
