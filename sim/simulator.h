@@ -36,7 +36,7 @@ struct Faults {
   // Telnet negotiation sequences sent ahead of the banner's line end.
   int telnetStormBeforeBanner = 0;
   // This many replies carry two lines of Telnet negotiation after their
-  // first line.
+  // first line, or ahead of the prompt when that is all the reply holds.
   int telnetStormMidReply = 0;
   // Every byte goes out in its own write, with a short pause between.
   bool byteAtATime = false;
