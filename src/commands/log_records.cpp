@@ -75,6 +75,9 @@ Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {
   return failure;
 }
 
+// A record line begins with its year. Any other line (Telnet negotiation
+// that the unit sends mid-reply is one) would overwrite the record with
+// nothing, so it is passed over; "!" lines still end the measurement.
 Result COduNet::MeasurePHD(OduPhdRecord* record) {
   Result r = SendLine("MEASURE");
   if (r != 0) return r;
@@ -83,6 +86,9 @@ Result COduNet::MeasurePHD(OduPhdRecord* record) {
     r = ReadLine(&line);
     if (r != 0) return r;
     if (IsPrompt(line.c_str())) return 0;
+    const std::string first = GetField(line.c_str(), 0, kFieldDelimiters);
+    if (!first.empty() && first[0] != '!' && (first[0] < '0' || first[0] > '9'))
+      continue;
     r = ParsePhdLine(record, line);
     if (r != 0) return r;
   }

@@ -48,7 +48,10 @@ Result ParseBlockLine(uint8_t* text, const std::string& line) {
 }
 
 // Pairs as the status reply comes; each pair's second line is the word.
-// A "!" reply is a failed read, not the value 0xBAD of "bad command".
+// A "!" reply is a failed read, not the value 0xBAD of "bad command". Only a
+// pair keyed by the word's own address carries it: Telnet negotiation that
+// the unit sends mid-reply arrives as lines of its own and would otherwise
+// read as the word 0.
 Result COduNet::ReadWord(uint32_t address, uint32_t* value) {
   char command[24];
   std::snprintf(command, sizeof command, "APM %x", address);
@@ -66,6 +69,8 @@ Result COduNet::ReadWord(uint32_t address, uint32_t* value) {
     if (r != 0) return r;
     r = ParseErrorLine((first + second).c_str());
     if (r != 0) return r;
+    const std::string key = GetField(first.c_str(), 0, kFieldDelimiters);
+    if (key.empty() || ParseHex(key.c_str()) != address) continue;
     word = ParseHex(second.c_str());
     found = true;
   }

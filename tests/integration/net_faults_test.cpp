@@ -34,6 +34,8 @@ struct FaultCase {
   uint32_t statusAfter = kNoCheck;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 uint32_t Status(int32_t h, Simulator&) {
   OduStatus status{};
   return odu_GetStatus(h, &status);
@@ -56,12 +58,28 @@ uint32_t LogAcrossTheWrap(int32_t h, Simulator& unit) {
   return r;
 }
 
-// One of each kind of reply: status pairs, a data-less command, log lines
-// and memory blocks.
+// The unit's clock stands still, so that a measurement's time is known.
+constexpr int64_t kUnitNow = 1709622489;
+
+// One of each kind of reply, each checked for its content: memory words
+// read and written, a measurement, status pairs, a data-less command, log
+// lines and memory blocks.
 uint32_t EveryKindOfReply(int32_t h, Simulator& unit) {
-  OduStatus status{};
-  uint32_t r = odu_GetStatus(h, &status);
+  uint32_t r = odu_SetNtpServer(h, "");
   if (r != 0) return r;
+  unit.WithState([](odusim::UnitState& s) {
+    EXPECT_EQ(s.words[21], 0u);
+    EXPECT_EQ(s.words[22], 12u) << "words 21 and 22 keep their sum";
+    return 0;
+  });
+  OduPhdRecord measured{};
+  if ((r = odu_MeasurePHD(h, &measured)) != 0) return r;
+  const odusim::LogRecord expected =
+      odusim::MakeMeasurement(unit.options().seed, 1ull << 48, kUnitNow);
+  EXPECT_EQ(measured.time, kUnitNow);
+  EXPECT_EQ(std::memcmp(measured.code, expected.code, 12), 0);
+  OduStatus status{};
+  if ((r = odu_GetStatus(h, &status)) != 0) return r;
   EXPECT_EQ(std::string(status.model), "RV44-10");
   EXPECT_EQ(status.period, 60);
   if ((r = odu_SetPeriod(h, 120)) != 0) return r;
@@ -100,8 +118,8 @@ const FaultCase kCases[] = {
     {"TelnetStormBeforeTheBanner",
      [](Faults& f) { f.telnetStormBeforeBanner = 500; }, "200", nullptr, 0,
      EveryKindOfReply, 0},
-    {"TelnetStormMidReply", [](Faults& f) { f.telnetStormMidReply = 6; }, "200",
-     nullptr, 0, EveryKindOfReply, 0},
+    {"TelnetStormMidReply", [](Faults& f) { f.telnetStormMidReply = 10; },
+     "200", nullptr, 0, EveryKindOfReply, 0},
     {"ByteAtATime", [](Faults& f) { f.byteAtATime = true; }, nullptr, nullptr,
      0, Status, 0},
     {"SlowLongOperationWithinItsBound",
@@ -117,6 +135,7 @@ class NetFaults : public SimTest,
  protected:
   void Configure(Options& options) override {
     options.password = kUnitPassword;
+    options.clock = [] { return kUnitNow; };
     GetParam().fault(options.faults);
   }
 };

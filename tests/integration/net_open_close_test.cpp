@@ -36,6 +36,10 @@ TEST_F(NetOpenClose, LogsInAndOutWithTheConsolePassword) {
   EXPECT_EQ(odu_GetStatus(handle, &status), ODU_ERROR_INVALID_HANDLE);
   EXPECT_EQ(sim().acceptedConnections(), 1u);
   EXPECT_EQ(transcript_.ReceivedLines(), "odu\n****\nSTATUS\nLOGOUT\n");
+  // The unit's opening negotiation was answered: WILL TERMINAL-TYPE, and
+  // the terminal type asked for.
+  EXPECT_EQ(transcript_.ReceivedTelnet(),
+            "\\xff\\xfb\\x18\n\\xff\\xfa\\x18\\x00ANSI\\xff\\xf0\n");
 }
 
 TEST_F(NetOpenClose, AWrongPasswordIsRefusedAndStillLogsOut) {

@@ -57,17 +57,25 @@ class UnitTranscript {
   const std::string& path() const { return path_; }
 
   // The lines the unit took from its clients, one per row, in order.
-  std::string ReceivedLines() const {
-    std::ifstream in(path_);
-    std::string row, lines;
-    while (std::getline(in, row)) {
-      const size_t at = row.find(" line ");
-      if (at != std::string::npos) lines += row.substr(at + 6) + "\n";
-    }
-    return lines;
-  }
+  std::string ReceivedLines() const { return Rows("line"); }
+  // The Telnet commands it took, escaped as the transcript shows them.
+  std::string ReceivedTelnet() const { return Rows("recv"); }
 
  private:
+  // Rows read "<time> <connection> <direction> <bytes>".
+  std::string Rows(const std::string& direction) const {
+    std::ifstream in(path_);
+    std::string row, rows;
+    while (std::getline(in, row)) {
+      const size_t name = row.find(' ');
+      const size_t kind = row.find(' ', name + 1);
+      if (name == std::string::npos || kind == std::string::npos) continue;
+      if (row.compare(kind + 1, direction.size() + 1, direction + " ") == 0)
+        rows += row.substr(kind + direction.size() + 2) + "\n";
+    }
+    return rows;
+  }
+
   std::string path_;
 };
 

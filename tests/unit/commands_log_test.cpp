@@ -187,6 +187,15 @@ TEST(MeasurePHD, KeepsTheLastRecordLine) {
   EXPECT_EQ(r.code[0], 0xa);
   EXPECT_EQ(r.code[5], 0xf);
 
+  // Negotiation lines after the record are no record.
+  ScriptedConnection negotiating(
+      {"2024.03.05 07:08:09 1 2 3 4 5 6\r\n\xff\xfb\x01\xff\xf1\r\n"
+       "\xff\xfd\x03\r\nODU> "});
+  std::memset(&r, 0, sizeof r);
+  ASSERT_EQ(negotiating.MeasurePHD(&r), 0u);
+  EXPECT_EQ(r.time, 1709622489);
+  EXPECT_EQ(r.code[5], 6);
+
   ScriptedConnection failing({"! 1: bad command\r\nODU> "});
   EXPECT_EQ(failing.MeasurePHD(&r), err::kBadCommand);
   ScriptedConnection silent({"2024.03.05 07:08:09 1 2 3 4 5 6\r\n"});

@@ -64,6 +64,9 @@ TEST(ReadWord, TakesTheLastValueBeforeThePrompt) {
       {"! 1: bad command\r\nODU> ", err::kBadCommand, kOld},
       {"15: 00000007\r\n! 3: data\r\nODU> ", err::kInvalidData, kOld},
       {"15: 00000007\r\n", err::kTimeout, kOld},
+      // Negotiation between the value and the prompt, as lines of its own.
+      {"15: 00000005\r\n\xff\xfb\x01\xff\xf1\r\n\xff\xfd\x03\r\nODU> ", 0, 5},
+      {"16: 00000009\r\nODU> ", 0, kOld},  // another word's reply
   };
   for (const Case& c : cases) {
     ScriptedConnection unit({c.reply});
