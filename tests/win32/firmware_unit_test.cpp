@@ -110,36 +110,44 @@ TEST_F(FirmwareUnit, UploadsAndInstallsWithProgress) {
   DeleteFileA(file.c_str());
 }
 
-TEST_F(FirmwareUnit, FailuresBeforeTheInstallStillCloseTheProgress) {
+TEST_F(FirmwareUnit, RefusalsBeforeTheInstallStillCloseTheProgress) {
   const std::string valid = TempFile("rv4410_valid.bin", ValidImage());
   const std::string bad =
       TempFile("rv4410_bad.bin", "XXXX" + ValidImage().substr(4));
+  const std::string folder = SimUnit::FtpRoot() + "\\ramdisk\\tmp";
+  // A loopback port that was just free: bound, never listened on, released.
+  const std::string closedPort = [] {
+    win32test::Listener listener;
+    return std::to_string(listener.port());
+  }();
   struct Case {
     const char* name;
     std::string file;
     const char* ftpPassword;  // empty: the suite's
-    bool checkOnly;           // the result is the image check's own
-    uint32_t result;          // when checkOnly
+    const char* ftpPort;      // empty: the suite's
+    bool removeFolder;        // ramdisk/tmp missing on the unit
+    uint32_t result;
   } cases[] = {
-      {"missing image", valid + ".missing", "", true, 2},
-      {"bad image", bad, "", true, 13},
-      {"FTP login refused", valid, "not-the-ftp-password", false, 0},
+      {"missing image", valid + ".missing", "", "", false, 2},
+      {"bad image", bad, "", "", false, 13},
+      // WinInet's numbers, the ones the Linux build gives too.
+      {"FTP login refused", valid, "not-the-ftp-password", "", false, 12015},
+      {"no FTP server", valid, "", closedPort.c_str(), false, 12029},
+      {"no ramdisk/tmp", valid, "", "", true, 12003},
   };
   for (const Case& c : cases) {
     ScopedEnv password("ODU_FIRMWARE_PASSWORD",
                        *c.ftpPassword
                            ? c.ftpPassword
                            : win32test::Env("ODU_FIRMWARE_PASSWORD"));
+    ScopedEnv port("ODU_FTP_PORT",
+                   *c.ftpPort ? c.ftpPort : win32test::Env("ODU_FTP_PORT"));
+    if (c.removeFolder)
+      ASSERT_TRUE(RemoveDirectoryA(folder.c_str())) << GetLastError();
     window.received.clear();
     window.receivedInsideCall.clear();
-    const uint32_t r = Install(c.file);
-    if (c.checkOnly) {
-      EXPECT_EQ(r, c.result) << c.name;
-    } else {
-      // WinInet's own number for the refused login.
-      EXPECT_GE(r, 12000u) << c.name;
-      EXPECT_LT(r, 13000u) << c.name;
-    }
+    EXPECT_EQ(Install(c.file), c.result) << c.name;
+    if (c.removeFolder) ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     EXPECT_EQ(Progress(window.receivedInsideCall),
               (std::vector<std::string>{"range 0-110", "range 0-110", "pos 5",
                                         "pos 10", "range 0-0"}))

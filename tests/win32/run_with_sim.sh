@@ -2,9 +2,9 @@
 # Runs a Windows test program in the suite's Wine prefix against a native
 # simulated unit on loopback: odu-sim (Telnet console, serial console on a
 # pty) and a loopback FTP server that serves the unit's FTP root. The pty is
-# mapped to two COM ports of the prefix, and the registry keys of the unit's
-# USB interface name one of them, so discovery finds it. Everything started
-# here is stopped by its PID on every exit.
+# mapped to COM ports of the prefix, and registry keys written with wine reg
+# name them, so discovery finds the unit. Everything started here is stopped
+# by its PID on every exit.
 #
 #   run_with_sim.sh PREFIX PROGRAM [ARGS...]     (env ODU_SIM: odu-sim)
 set -euo pipefail
@@ -24,10 +24,11 @@ fail() {
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 
-# COM ports the pty is reachable under: one found through the registry (two
-# digits, so only the "\\.\" form opens it), one named directly.
+# COM ports the pty is reachable under: those found through the registry
+# (two digits, so only the "\\.\" form opens them), one named directly.
 discovered_com=12
 direct_com=5
+driver_com=14
 usb_vendor=1209
 sim_password=sim-console-pw
 firmware_password=sim-firmware-pw
@@ -36,9 +37,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/rv4410-wine-XXXXXX")
 sim_pid="" ftp_pid=""
 cleanup() {
   local status=$?
+  # Wine lets go of the pty first: the serial device holds it as its
+  # controlling terminal, and the unit's end closing would hang it up.
+  timeout 60 wineserver --wait 2>/dev/null || true
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   [ -n "$ftp_pid" ] && kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
-  rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com"
+  rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com" \
+    "$prefix/dosdevices/com$driver_com"
   exec 3<&- 4<&- 2>/dev/null || true
   rm -rf "$work"
   exit "$status"
@@ -81,11 +86,20 @@ exec 4<"$work/ftp.out"
 ftp_line=$(wait_for_line 4 "ftp_server ready port=") || fail "the FTP server did not start"
 ftp_port=${ftp_line##*port=}
 
-ln -sfn "$pty" "$prefix/dosdevices/com$discovered_com"
+reg_add() {
+  timeout 120 wine reg add "$@" /f >/dev/null || fail "wine reg add $1 failed"
+}
 ln -sfn "$pty" "$prefix/dosdevices/com$direct_com"
-usb_key="HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_${usb_vendor}&Pid_0028&Mi_00\\0_00\\Device Parameters"
-timeout 120 wine reg add "$usb_key" /v PortName /t REG_SZ /d "COM$discovered_com" /f >/dev/null ||
-  fail "wine reg add failed"
+# The NT family's key of the unit's USB interface.
+reg_add "HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_${usb_vendor}&Pid_0028&Mi_00\\0_00\\Device Parameters" \
+  /v PortName /t REG_SZ /d "COM$discovered_com"
+# The 95 family's serial driver keys: another device first, so the scan has
+# to go on to find the unit.
+slabcr="HKLM\\Enum\\SLABCR\\guid"
+reg_add "$slabcr\\0000" /v CRLowerDeviceID /t REG_SZ /d "USB\\VID_${usb_vendor}&PID_0029&MI_00\\0_00"
+reg_add "$slabcr\\0000" /v Portname /t REG_SZ /d "COM3"
+reg_add "$slabcr\\0001" /v CRLowerDeviceID /t REG_SZ /d "USB\\VID_${usb_vendor}&PID_0028&MI_00\\0_00"
+reg_add "$slabcr\\0001" /v Portname /t REG_SZ /d "COM$driver_com"
 
 export ODU_TELNET_PORT=$telnet_port ODU_FTP_PORT=$ftp_port
 export ODU_USB_VENDOR_ID=$usb_vendor ODU_FIRMWARE_PASSWORD=$firmware_password
@@ -94,8 +108,35 @@ export ODU_TEST_DISCOVERED_PORT="\\\\.\\COM$discovered_com" ODU_TEST_DIRECT_PORT
 export ODU_TEST_FTP_ROOT=$(winepath -w "$ftp_root" 2>/dev/null)
 unset ODU_SERIAL_PORT ODU_TRACE
 
+# The whole program on Wine's own Windows version (an NT version above 5),
+# then discovery again as Windows XP (NT 5, the USB key) and as Windows 98
+# (the driver keys). Each pass maps only the COM port its procedure names,
+# so an open proves which keys were read.
+exe=$(basename "$1")
+app_key="HKCU\\Software\\Wine\\AppDefaults\\$exe"
+discovery_filter="--gtest_filter=SerialUnit.Discovery*:SerialUnit.OpenFailures"
 status=0
-timeout 1100 wine "$@" || status=$?
+run_pass() {
+  local version=$1 com=$2
+  shift 2
+  rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$driver_com"
+  ln -sfn "$pty" "$prefix/dosdevices/com$com"
+  if [ "$version" = default ]; then
+    timeout 120 wine reg delete "$app_key" /f >/dev/null 2>&1 || true
+  else
+    reg_add "$app_key" /v Version /t REG_SZ /d "$version"
+  fi
+  echo "---- $* (Windows version: $version) ----"
+  timeout 300 wine "$@" || status=1
+}
+run_pass default "$discovered_com" "$@"
+# A caller's own arguments (a filter, say) choose the one pass.
+if [ $# -eq 1 ]; then
+  run_pass winxp "$discovered_com" "$@" "$discovery_filter"
+  run_pass win98 "$driver_com" "$@" "$discovery_filter"
+fi
+timeout 120 wine reg delete "$app_key" /f >/dev/null 2>&1 || true
+
 if [ "$status" -ne 0 ] && [ -s "$work/sim.trace" ]; then
   echo "---- the unit's console transcript (last 60 lines) ----" >&2
   tail -n 60 "$work/sim.trace" >&2

@@ -174,6 +174,17 @@ TEST_F(TcpUnit, ControlCommandsChangeTheUnit) {
   ASSERT_EQ(dll.odu_Reset(unit.handle()), 0u);
   EXPECT_EQ(Status().count, 0);
 
+  // The default fill with a handle that is no window: no message, no wait,
+  // and the unit's memory words are its defaults again.
+  char defaults[8000] = {};
+  ASSERT_EQ(dll.odu_GetUserText(unit.handle(), defaults, sizeof defaults), 0u);
+  ASSERT_EQ(dll.odu_SetUserText(unit.handle(), "overwritten by the fill"), 0u);
+  ASSERT_EQ(dll.odu_UpdateFirmware(unit.handle(), "*",
+                                   reinterpret_cast<HWND>(0x1234), WM_APP),
+            0u);
+  ASSERT_EQ(dll.odu_GetUserText(unit.handle(), text, sizeof text), 0u);
+  EXPECT_STREQ(text, defaults);
+
   // The unit ends the session as it restarts; a new one logs in again.
   EXPECT_EQ(dll.odu_Reboot(unit.handle()), 0u);
   OduStatus s{};

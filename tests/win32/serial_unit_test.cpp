@@ -1,0 +1,99 @@
+// The USB serial connection through Wine's comm API: the simulated unit's
+// pty is mapped to COM ports of the prefix, and the registry keys of the
+// unit's USB interface name them. run_with_sim.sh runs the discovery tests
+// again as Windows XP and as Windows 98, mapping only the port that the
+// version's procedure finds.
+//
+// Wine does not enforce two Windows rules these paths depend on: it keeps no
+// registry permissions (a key opened for full access would open here too,
+// where a standard user on Windows is refused), and it lets a second handle
+// open a COM port that is already open (Windows answers 5). Neither can be
+// seen failing under Wine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim_unit.h"
+
+namespace {
+
+using win32test::Connection;
+using win32test::Field;
+using win32test::ScopedEnv;
+using win32test::SimUnit;
+
+class SerialUnit : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_SIM_UNIT(); }
+  // A status read over the connection: the console works on this path.
+  void ExpectAConsole(const Connection& unit) {
+    OduStatus s{};
+    ASSERT_EQ(dll.odu_GetStatus(unit.handle(), &s), 0u);
+    EXPECT_EQ(Field(s.model), "RV44-10");
+    EXPECT_EQ(Field(s.password), SimUnit::Password());
+  }
+  Dll& dll = Dll::Get();
+};
+
+TEST_F(SerialUnit, DiscoveryFindsThePortTheRegistryNames) {
+  Connection unit;
+  ASSERT_EQ(unit.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
+  ExpectAConsole(unit);
+  char text[8000] = {};
+  EXPECT_EQ(dll.odu_GetUserText(unit.handle(), text, sizeof text), 0u);
+  EXPECT_EQ(unit.Close(), 0u);
+}
+
+TEST_F(SerialUnit, OpensANamedPortWithoutDiscovery) {
+  for (const std::string& port :
+       {SimUnit::DirectPort(), SimUnit::DiscoveredPort()}) {
+    ScopedEnv named("ODU_SERIAL_PORT", port);
+    Connection unit;
+    ASSERT_EQ(unit.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u) << port;
+    ExpectAConsole(unit);
+  }
+}
+
+TEST_F(SerialUnit, OpenFailures) {
+  struct Case {
+    const char* name;
+    const char* vendor;  // ODU_USB_VENDOR_ID, empty: the suite's
+    const char* port;    // ODU_SERIAL_PORT, empty: discover
+    const char* password;
+    uint32_t result;
+  } cases[] = {
+      // No key for this vendor's device: nothing is opened.
+      {"another vendor", "abcd", "", nullptr, 1118},
+      {"a COM port that is not mapped", "", "\\\\.\\COM31", nullptr, 21},
+      {"a wrong password, refused twice", "", "", "wrong-pw", 86},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv vendor(
+        "ODU_USB_VENDOR_ID",
+        *c.vendor ? c.vendor : win32test::Env("ODU_USB_VENDOR_ID"));
+    ScopedEnv port("ODU_SERIAL_PORT", c.port);
+    Connection unit;
+    EXPECT_EQ(unit.Open(ODU_CONNECTION_USB,
+                        c.password ? c.password : SimUnit::Password()),
+              c.result)
+        << c.name;
+  }
+  // The port was closed after each failure: it opens again.
+  Connection unit;
+  ASSERT_EQ(unit.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
+  ExpectAConsole(unit);
+}
+
+TEST_F(SerialUnit, FirmwareFromAFileIsNotOfferedAndSendsNoMessage) {
+  win32test::MessageWindow window;
+  ASSERT_NE(window.hwnd(), nullptr);
+  Connection unit;
+  ASSERT_EQ(unit.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
+  EXPECT_EQ(dll.odu_UpdateFirmware(unit.handle(), "C:\\image.bin",
+                                   window.hwnd(), WM_APP + 9),
+            1u);
+  EXPECT_TRUE(window.received.empty());
+  ExpectAConsole(unit);
+}
+
+}  // namespace
