@@ -107,6 +107,32 @@ TEST_F(Commands, SettingsAndUserTextReadBackAsWritten) {
   EXPECT_EQ(std::string(back.data()), text);
 }
 
+// Each text replaces the one before: a shorter text ends at its zero word,
+// whatever the unit still holds behind it.
+TEST_F(Commands, EachUserTextReadsBackUntilTheNextOne) {
+  UnitSession unit;
+  ASSERT_EQ(unit.result(), 0u);
+  std::string window;
+  for (int i = 0; window.size() < 9000; ++i)
+    window += "line " + std::to_string(i) + "; ";
+  const std::string texts[] = {
+      window,                  // beyond the window: its first 7168 bytes
+      window.substr(0, 1000),  // across eight blocks
+      "abc",                   // within the first word pair
+      "",                      // nothing
+      window.substr(0, 7168),  // exactly the window, no zero word
+  };
+  for (const std::string& text : texts) {
+    ASSERT_EQ(odu_SetUserText(unit.handle(), text.c_str()), 0u) << text.size();
+    std::vector<char> back(7300, 'x');
+    ASSERT_EQ(odu_GetUserText(unit.handle(), back.data(),
+                              static_cast<int32_t>(back.size())),
+              0u)
+        << text.size();
+    EXPECT_EQ(std::string(back.data()), text.substr(0, 7168)) << text.size();
+  }
+}
+
 TEST_F(Commands, ANewPasswordIsTheOneTheNextLoginNeeds) {
   {
     UnitSession unit;

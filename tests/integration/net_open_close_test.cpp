@@ -42,6 +42,17 @@ TEST_F(NetOpenClose, LogsInAndOutWithTheConsolePassword) {
             "\\xff\\xfb\\x18\n\\xff\\xfa\\x18\\x00ANSI\\xff\\xf0\n");
 }
 
+TEST_F(NetOpenClose, FindsTheUnitByAddressOrByName) {
+  for (const char* target : {"127.0.0.1", "localhost"}) {
+    int32_t handle = 0;
+    EXPECT_EQ(odu_Open(&handle, ODU_CONNECTION_NETWORK, target, kUnitPassword),
+              0u)
+        << target;
+    EXPECT_EQ(odu_Close(handle), 0u) << target;
+  }
+  EXPECT_EQ(sim().acceptedConnections(), 2u);
+}
+
 TEST_F(NetOpenClose, AWrongPasswordIsRefusedAndStillLogsOut) {
   int32_t handle = -1;
   EXPECT_EQ(odu_Open(&handle, ODU_CONNECTION_NETWORK, kUnitAddress, "wrong"),
