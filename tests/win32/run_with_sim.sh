@@ -25,16 +25,18 @@ export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree
 unset DISPLAY
 
 # COM ports the pty is reachable under: those found through the registry
-# (two digits, so only the "\\.\" form opens them), one named directly.
+# (two digits, so only the "\\.\" form opens them), one named directly; and
+# one on a pty that nobody answers.
 discovered_com=12
 direct_com=5
 driver_com=14
+silent_com=15
 usb_vendor=1209
 sim_password=sim-console-pw
 firmware_password=sim-firmware-pw
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rv4410-wine-XXXXXX")
-sim_pid="" ftp_pid=""
+sim_pid="" ftp_pid="" silent_pid=""
 cleanup() {
   local status=$?
   # Wine lets go of the pty first: the serial device holds it as its
@@ -42,9 +44,10 @@ cleanup() {
   timeout 60 wineserver --wait 2>/dev/null || true
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   [ -n "$ftp_pid" ] && kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
+  [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null && wait "$silent_pid" 2>/dev/null
   rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com" \
-    "$prefix/dosdevices/com$driver_com"
-  exec 3<&- 4<&- 2>/dev/null || true
+    "$prefix/dosdevices/com$driver_com" "$prefix/dosdevices/com$silent_com"
+  exec 3<&- 4<&- 5<&- 2>/dev/null || true
   rm -rf "$work"
   exit "$status"
 }
@@ -67,7 +70,7 @@ wait_for_line() {
 ftp_root=$work/ftp
 mkdir -p "$ftp_root/ramdisk/tmp"
 
-mkfifo "$work/sim.out" "$work/ftp.out"
+mkfifo "$work/sim.out" "$work/ftp.out" "$work/silent.out"
 "$ODU_SIM" --telnet 127.0.0.1:0 --pty --password "$sim_password" \
   --firmware-password "$firmware_password" --ftp-root "$ftp_root" \
   --trace "$work/sim.trace" >"$work/sim.out" &
@@ -85,6 +88,19 @@ ftp_pid=$!
 exec 4<"$work/ftp.out"
 ftp_line=$(wait_for_line 4 "ftp_server ready port=") || fail "the FTP server did not start"
 ftp_port=${ftp_line##*port=}
+
+# Holds a pty's master open and never reads or writes it.
+/usr/bin/python3 -c '
+import os, pty, signal, sys, tty
+master, slave = pty.openpty()
+tty.setraw(slave)
+print("silent " + os.ttyname(slave), flush=True)
+signal.pause()
+' >"$work/silent.out" &
+silent_pid=$!
+exec 5<"$work/silent.out"
+silent_line=$(wait_for_line 5 "silent ") || fail "no silent pty"
+ln -sfn "${silent_line#silent }" "$prefix/dosdevices/com$silent_com"
 
 reg_add() {
   timeout 120 wine reg add "$@" /f >/dev/null || fail "wine reg add $1 failed"
@@ -105,6 +121,7 @@ export ODU_TELNET_PORT=$telnet_port ODU_FTP_PORT=$ftp_port
 export ODU_USB_VENDOR_ID=$usb_vendor ODU_FIRMWARE_PASSWORD=$firmware_password
 export ODU_TEST_PASSWORD=$sim_password
 export ODU_TEST_DISCOVERED_PORT="\\\\.\\COM$discovered_com" ODU_TEST_DIRECT_PORT="COM$direct_com"
+export ODU_TEST_SILENT_PORT="\\\\.\\COM$silent_com"
 export ODU_TEST_FTP_ROOT=$(winepath -w "$ftp_root" 2>/dev/null)
 unset ODU_SERIAL_PORT ODU_TRACE
 

@@ -55,6 +55,7 @@ TEST_F(SerialUnit, OpensANamedPortWithoutDiscovery) {
 }
 
 TEST_F(SerialUnit, OpenFailures) {
+  const std::string silent = SimUnit::SilentPort();
   struct Case {
     const char* name;
     const char* vendor;  // ODU_USB_VENDOR_ID, empty: the suite's
@@ -66,7 +67,10 @@ TEST_F(SerialUnit, OpenFailures) {
       {"another vendor", "abcd", "", nullptr, 1118},
       {"a COM port that is not mapped", "", "\\\\.\\COM31", nullptr, 21},
       {"a wrong password, refused twice", "", "", "wrong-pw", 86},
+      // The comm time-outs bound the echo read of the first line.
+      {"a unit that does not answer", "", silent.c_str(), nullptr, 1460},
   };
+  ScopedEnv shortBound("ODU_TIMEOUT_MS", "200");
   for (const Case& c : cases) {
     ScopedEnv vendor(
         "ODU_USB_VENDOR_ID",

@@ -18,6 +18,8 @@ struct SimUnit {
     return Env("ODU_TEST_DISCOVERED_PORT");
   }
   static std::string DirectPort() { return Env("ODU_TEST_DIRECT_PORT"); }
+  // A COM port whose other end never answers.
+  static std::string SilentPort() { return Env("ODU_TEST_SILENT_PORT"); }
   static std::string FtpRoot() { return Env("ODU_TEST_FTP_ROOT"); }
   static bool Present() {
     return !Env("ODU_TELNET_PORT").empty() && !Password().empty();
