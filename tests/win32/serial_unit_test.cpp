@@ -45,6 +45,8 @@ TEST_F(SerialUnit, DiscoveryFindsThePortTheRegistryNames) {
 }
 
 TEST_F(SerialUnit, OpensANamedPortWithoutDiscovery) {
+  // Discovery would find nothing for this vendor.
+  ScopedEnv vendor("ODU_USB_VENDOR_ID", "abcd");
   for (const std::string& port :
        {SimUnit::DirectPort(), SimUnit::DiscoveredPort()}) {
     ScopedEnv named("ODU_SERIAL_PORT", port);
