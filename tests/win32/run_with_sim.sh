@@ -42,9 +42,11 @@ cleanup() {
   # Wine lets go of the pty first: the serial device holds it as its
   # controlling terminal, and the unit's end closing would hang it up.
   timeout 60 wineserver --wait 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  [ -n "$ftp_pid" ] && kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
-  [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null && wait "$silent_pid" 2>/dev/null
+  local pid
+  for pid in $sim_pid $ftp_pid $silent_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com" \
     "$prefix/dosdevices/com$driver_com" "$prefix/dosdevices/com$silent_com"
   exec 3<&- 4<&- 5<&- 2>/dev/null || true
