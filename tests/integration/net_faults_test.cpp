@@ -41,6 +41,21 @@ uint32_t Status(int32_t h, Simulator&) {
   return odu_GetStatus(h, &status);
 }
 
+// The status, with the fields that name the unit checked.
+uint32_t UnitStatus(int32_t h, Simulator& unit) {
+  OduStatus status{};
+  const uint32_t r = odu_GetStatus(h, &status);
+  if (r != 0) return r;
+  EXPECT_EQ(std::string(status.model), "RV44-10");
+  unit.WithState([&](odusim::UnitState& s) {
+    EXPECT_EQ(std::string(status.serial), s.serial);
+    EXPECT_EQ(std::string(status.macAddress, sizeof status.macAddress),
+              s.macAddress + '\0');
+    return 0;
+  });
+  return r;
+}
+
 // Downloads a stretch across the ring's wrap and checks it against the ring.
 uint32_t LogAcrossTheWrap(int32_t h, Simulator& unit) {
   std::vector<OduPhdRecord> records(LogRingSize);
@@ -121,7 +136,7 @@ const FaultCase kCases[] = {
     {"TelnetStormMidReply", [](Faults& f) { f.telnetStormMidReply = 10; },
      "200", nullptr, 0, EveryKindOfReply, 0},
     {"ByteAtATime", [](Faults& f) { f.byteAtATime = true; }, nullptr, nullptr,
-     0, Status, 0},
+     0, UnitStatus, 0},
     {"SlowLongOperationWithinItsBound",
      [](Faults& f) { f.slowLongOpSeconds = 1; }, "200", "5000", 0, SaveToFlash,
      0},
