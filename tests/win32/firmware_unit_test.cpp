@@ -160,3 +160,48 @@ TEST_F(FirmwareUnit, RefusalsBeforeTheInstallStillCloseTheProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The image check opens the file as Windows does: exclusively, with the
+// system's own error numbers, which Wine's file sharing enforces.
+TEST(FirmwareFileCheck, AnswersWithTheSystemsNumbers) {
+  ASSERT_NE(Dll::Get().module(), nullptr);
+  std::string image = ValidImage();
+  image[4 * 38] = 0x26;  // handed back as the first word
+  image[4 * 4] = 0x44;   // and the second
+  const std::string valid = TempFile("rv4410_check_valid.bin", image);
+  const std::string held = TempFile("rv4410_check_held.bin", image);
+  HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const struct {
+    const char* name;
+    std::string file;
+    uint32_t result;
+  } cases[] = {
+      {"valid", valid, 0},
+      {"missing file", valid + ".missing", 2},
+      {"missing folder", std::string(temp) + "no-such-folder\\image.bin", 3},
+      {"held open by another handle", held, 32},
+      {"a folder", temp, 5},
+  };
+  for (const auto& c : cases) {
+    int32_t first = -1, second = -1;
+    EXPECT_EQ(Dll::Get().odu_CheckFirmwareFile(c.file.c_str(), &first, &second),
+              c.result)
+        << c.name;
+    EXPECT_EQ(first, c.result == 0 ? 0x26 : -1) << c.name;
+    EXPECT_EQ(second, c.result == 0 ? 0x44 : -1) << c.name;
+  }
+  CloseHandle(holder);
+  int32_t first = 0, second = 0;
+  EXPECT_EQ(Dll::Get().odu_CheckFirmwareFile(held.c_str(), &first, &second), 0u)
+      << "free again once the other handle is closed";
+  DeleteFileA(valid.c_str());
+  DeleteFileA(held.c_str());
+}
+
+}  // namespace
