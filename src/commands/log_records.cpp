@@ -26,6 +26,73 @@ Result ParsePhdFields(OduPhdRecord* record, const char* line,
   return 0;
 }
 
+bool IsFieldDelimiter(char c) {
+  return c == ':' || c == '.' || c == '-' || c == '/' || c == ' ';
+}
+
+// Hex digit values, 0x10 for every other byte: a code's four digits are
+// looked up without a branch on which kind of digit each is.
+struct HexDigits {
+  uint8_t value[256] = {};
+  constexpr HexDigits() {
+    for (int c = 0; c < 256; ++c) value[c] = 0x10;
+    for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<uint8_t>(d);
+    for (int d = 0; d < 6; ++d)
+      value['a' + d] = value['A' + d] = static_cast<uint8_t>(10 + d);
+  }
+};
+constexpr HexDigits kHexDigits;
+
+// A LOG line exactly as the unit writes it: "YYYY-MM-DD hh:mm:ss", six
+// four-digit hex codes and a slot of up to nine digits, one delimiter
+// between fields and none at the ends.
+struct UnitLogLine {
+  int32_t civil[6];
+  uint16_t code[6];
+  uint32_t slot;
+};
+
+// Read in place without splitting the line. False for any other line; the
+// general parse gives a line of this layout the same meaning.
+bool ReadUnitLogLine(const std::string& line, UnitLogLine* out) {
+  static constexpr int kDateWidths[6] = {4, 2, 2, 2, 2, 2};
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (int i = 0; i < 6; ++i) {
+    const int width = kDateWidths[i];
+    if (end - p < width + 1 || !IsFieldDelimiter(p[width])) return false;
+    int32_t value = 0;
+    for (int k = 0; k < width; ++k) {
+      const unsigned digit = static_cast<unsigned char>(p[k]) - '0';
+      if (digit > 9) return false;
+      value = value * 10 + static_cast<int32_t>(digit);
+    }
+    out->civil[i] = value;
+    p += width + 1;
+  }
+  for (int i = 0; i < 6; ++i) {
+    if (end - p < 5 || !IsFieldDelimiter(p[4])) return false;
+    unsigned value = 0, invalid = 0;
+    for (int k = 0; k < 4; ++k) {
+      const unsigned digit = kHexDigits.value[static_cast<unsigned char>(p[k])];
+      invalid |= digit;
+      value = value << 4 | (digit & 0xFu);
+    }
+    if (invalid & 0x10u) return false;
+    out->code[i] = static_cast<uint16_t>(value);
+    p += 5;
+  }
+  if (p == end || end - p > 9) return false;
+  uint32_t slot = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit > 9) return false;
+    slot = slot * 10 + digit;
+  }
+  out->slot = slot;
+  return true;
+}
+
 }  // namespace
 
 Result ParsePhdLine(OduPhdRecord* record, const std::string& line) {
@@ -33,9 +100,21 @@ Result ParsePhdLine(OduPhdRecord* record, const std::string& line) {
                         LineFields(line.c_str(), kFieldDelimiters));
 }
 
-// Split once: a full ring is 15000 lines of 13 fields.
+// A full ring is 15000 lines: the unit's own layout is read in place, any
+// other line is split once into its fields.
 Result ParseLogLine(OduPhdRecord* records, const std::string& line,
                     uint32_t expected) {
+  UnitLogLine unit;
+  if (ReadUnitLogLine(line, &unit)) {
+    if (unit.slot % LogRingSize != expected) return err::kInvalidBlock;
+    OduPhdRecord& record = records[expected];
+    const int32_t* c = unit.civil;
+    record.time =
+        ToRecordTime(SecondsFromCivil(c[0], c[1], c[2], c[3], c[4], c[5]));
+    for (size_t channel = 0; channel < 6; ++channel)
+      record.code[channel] = unit.code[channel];
+    return 0;
+  }
   if (!line.empty() && line[0] == '!') return ParseErrorLine(line.c_str());
   const LineFields fields(line.c_str(), kFieldDelimiters);
   const std::string_view slot = fields[kSlotField];

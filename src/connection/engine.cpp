@@ -9,24 +9,49 @@ namespace rv4410 {
 
 Result COduNet::ReadLine(std::string* line) {
   line->clear();
-  int previous = -1;
+  // Bytes gather here and go into the line in blocks: growing the string by
+  // one byte at a time costs more than reading the byte. `room` keeps the
+  // line within its limit; the spare byte takes a line-ending blank.
+  constexpr size_t kBlock = 256;
+  char block[kBlock + 1];
+  size_t held = 0;
+  size_t room = kBlock < kMaxReceivedLine ? kBlock : kMaxReceivedLine;
+  uint8_t previous = 0;  // none: a NUL never becomes the previous byte
+  Result r;
   for (;;) {
-    uint8_t byte = 0;
-    Result r = ReadByte(&byte);
-    if (r != 0) return r;
-    if (byte == 0) continue;
-    const char c = static_cast<char>(byte);
-    if (previous == '\r' && c == '\n') return 0;
-    if (c == ' ' && (previous == ':' || previous == '>' || previous == '#')) {
-      line->push_back(c);
-      return 0;
+    uint8_t byte;
+    r = ReadByte(&byte);
+    if (r != 0) break;
+    // NUL, CR, LF and the blank, the bytes that can end or skip, all lie at
+    // or below the blank; everything above it is simply stored.
+    if (byte <= ' ') {
+      if (byte == 0) continue;
+      if (byte == '\n' && previous == '\r') break;
+      if (byte == ' ' &&
+          (previous == ':' || previous == '>' || previous == '#')) {
+        block[held++] = ' ';
+        break;
+      }
+      if (byte == '\r' || byte == '\n') {  // never stored
+        previous = byte;
+        continue;
+      }
     }
-    if (c != '\r' && c != '\n') {
-      if (line->size() >= kMaxReceivedLine) return err::kInvalidData;
-      line->push_back(c);
+    if (held == room) {
+      line->append(block, held);
+      held = 0;
+      if (line->size() >= kMaxReceivedLine) {
+        r = err::kInvalidData;
+        break;
+      }
+      room = kMaxReceivedLine - line->size();
+      if (room > kBlock) room = kBlock;
     }
-    previous = static_cast<unsigned char>(c);
+    block[held++] = static_cast<char>(byte);
+    previous = byte;
   }
+  line->append(block, held);
+  return r;
 }
 
 int32_t COduNet::IsPrompt(const char* line) {

@@ -69,12 +69,21 @@ Result COduNet::SendLine(const char* text) {
 }
 
 Result COduNet::ReadByte(uint8_t* byte) {
-  if (!socket.TakeBuffered(byte)) {
-    size_t got = 0;
-    Result r = socket.Receive(byte, 1, byteTimeoutMs_, &got);
-    if (r != 0) return r;
-    if (got == 0) return err::kGracefulDisconnect;
-  }
+  // A buffered data byte that is neither traced nor Telnet costs no call.
+  if (!socket.TakeBuffered(byte)) return ReceiveByte(byte);
+  if (!trace_.active() && socket.protocolRx.PassesThrough(*byte)) return 0;
+  return HandOut(byte);
+}
+
+Result COduNet::ReceiveByte(uint8_t* byte) {
+  size_t got = 0;
+  Result r = socket.Receive(byte, 1, byteTimeoutMs_, &got);
+  if (r != 0) return r;
+  if (got == 0) return err::kGracefulDisconnect;
+  return HandOut(byte);
+}
+
+Result COduNet::HandOut(uint8_t* byte) {
   if (trace_.active()) trace_.Received(byte, 1);
   socket.protocolRx.ProcessByte(socket, *byte);
   return 0;

@@ -72,6 +72,12 @@ class COduNet : public COdu {
   ConsoleTrace trace_;
   // Bound on each byte from the unit; raised while a long operation runs.
   int byteTimeoutMs_;
+
+ private:
+  // ReadByte when nothing is buffered: one bounded receive.
+  Result ReceiveByte(uint8_t* byte);
+  // The byte to the trace and the Telnet processor.
+  Result HandOut(uint8_t* byte);
 };
 
 // While alive, replies may take up to the long-operation bound per byte: the

@@ -42,7 +42,7 @@ class COduSocket : public TelnetReplySink {
   CProtocolRx protocolRx;
 
  private:
-  static constexpr size_t kReadAhead = 16384;
+  static constexpr size_t kReadAhead = 65536;
   platform::TcpSocket socket_;
   uint8_t buffer_[kReadAhead];
   size_t begin_ = 0;

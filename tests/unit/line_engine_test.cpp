@@ -58,6 +58,33 @@ TEST(ReadLine, GivesUpOnALineThatNeverEnds) {
   EXPECT_EQ(line.size(), kMaxReceivedLine);
 }
 
+// Lines far past any buffer the reader gathers them in, ending exactly at
+// and around the length limit.
+TEST(ReadLine, KeepsEveryByteOfLongLines) {
+  const auto text = [](size_t n) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>('!' + i % 90));
+    return t;
+  };
+  const std::string lines[] = {text(255),
+                               text(256),
+                               text(257),
+                               text(1000),
+                               text(255) + "#",
+                               text(kMaxReceivedLine),
+                               text(kMaxReceivedLine - 1) + ">"};
+  for (const std::string& expected : lines) {
+    ScriptedConnection unit;
+    const bool pair = expected.back() == '#' || expected.back() == '>';
+    unit.input = expected + (pair ? " " : "\r\n") + "next\r\n";
+    std::string line;
+    ASSERT_EQ(unit.ReadLine(&line), 0u) << expected.size();
+    EXPECT_EQ(line, pair ? expected + " " : expected) << expected.size();
+    ASSERT_EQ(unit.ReadLine(&line), 0u) << expected.size();
+    EXPECT_EQ(line, "next") << expected.size();
+  }
+}
+
 TEST(IsPrompt, MatchesOnlyTheExactPrompt) {
   COduNet unit;
   EXPECT_EQ(unit.IsPrompt("ODU> "), 1);

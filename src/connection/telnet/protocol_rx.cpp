@@ -32,6 +32,12 @@ const CProtocolRx::TerminalTypeEntry& CProtocolRx::CurrentTerminalType() const {
 }
 
 void CProtocolRx::Dispatch(TelnetReplySink& sink, uint8_t byte) {
+  Step(sink, byte);
+  ignoringData_ =
+      state_ == State::kData && dataHandler_ == &CProtocolRx::Ignore;
+}
+
+void CProtocolRx::Step(TelnetReplySink& sink, uint8_t byte) {
   switch (state_) {
     case State::kData:
       if (byte == kIac)

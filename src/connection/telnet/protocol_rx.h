@@ -53,11 +53,12 @@ class CProtocolRx {
   virtual ~CProtocolRx() = default;
 
   void ProcessByte(TelnetReplySink& sink, uint8_t byte) {
-    // Most bytes are data that no handler reads: skip the dispatch.
-    if (state_ == State::kData && byte != telnet::kIac &&
-        dataHandler_ == &CProtocolRx::Ignore)
-      return;
-    Dispatch(sink, byte);
+    if (!PassesThrough(byte)) Dispatch(sink, byte);
+  }
+  // True when the byte is data that no handler reads, so that handing it to
+  // ProcessByte would do nothing.
+  bool PassesThrough(uint8_t byte) const {
+    return ignoringData_ && byte != telnet::kIac;
   }
 
   static const TelnetOptionEntry kOptions[];
@@ -67,6 +68,7 @@ class CProtocolRx {
   enum class State { kData, kCommand, kOption };
 
   void Dispatch(TelnetReplySink& sink, uint8_t byte);
+  void Step(TelnetReplySink& sink, uint8_t byte);
   static const TelnetOptionEntry& FindOption(uint8_t code);
   const TerminalTypeEntry& CurrentTerminalType() const;
 
@@ -86,6 +88,9 @@ class CProtocolRx {
   uint8_t pendingCommand_ = telnet::kSb;
   DataHandler dataHandler_ = &CProtocolRx::Ignore;
   int terminalTypePosition_ = 0;
+  // In the data state with the Ignore handler: kept by Dispatch, the only
+  // place that changes either.
+  bool ignoringData_ = true;
 };
 
 }  // namespace rv4410

@@ -1,0 +1,86 @@
+// The unit's own LOG line layout is read in place; every line, of that
+// layout or near it, must mean what it means when split into fields.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/log_parser.h"
+#include "connection/line_text.h"
+
+namespace rv4410 {
+namespace {
+
+std::vector<OduPhdRecord> Ring() {
+  std::vector<OduPhdRecord> ring(LogRingSize);
+  std::memset(ring.data(), 0xEE, ring.size() * sizeof(OduPhdRecord));
+  return ring;
+}
+
+// A LOG line's meaning by the field splitter alone: the slot is field 12,
+// the record the date, time and codes as a MEASURE line gives them.
+Result SplitMeaning(OduPhdRecord* records, const std::string& line,
+                    uint32_t expected) {
+  if (!line.empty() && line[0] == '!') return ParseErrorLine(line.c_str());
+  const std::string slot = GetField(line.c_str(), 12, kFieldDelimiters);
+  if (slot.empty()) return 0;
+  const int64_t ring = ParseDecimal64(slot.c_str()) % LogRingSize;
+  if (ring < 0 || ring != expected) return err::kInvalidBlock;
+  return ParsePhdLine(&records[expected], line);
+}
+
+// The slot the line claims, where a stored record can be compared.
+uint32_t ClaimedSlot(const std::string& line) {
+  const int64_t ring =
+      ParseDecimal64(GetField(line.c_str(), 12, kFieldDelimiters).c_str()) %
+      LogRingSize;
+  return ring < 0 ? 0 : static_cast<uint32_t>(ring);
+}
+
+// Both parses into rings of their own; only the expected slot can change.
+void ExpectSameMeaning(const std::string& line) {
+  static std::vector<OduPhdRecord> got = Ring(), want = Ring();
+  for (uint32_t expected : {ClaimedSlot(line), 7u}) {
+    std::memset(&got[expected], 0xEE, sizeof(OduPhdRecord));
+    std::memset(&want[expected], 0xEE, sizeof(OduPhdRecord));
+    ASSERT_EQ(ParseLogLine(got.data(), line, expected),
+              SplitMeaning(want.data(), line, expected))
+        << '"' << line << "\" for slot " << expected;
+    ASSERT_EQ(
+        std::memcmp(&got[expected], &want[expected], sizeof(OduPhdRecord)), 0)
+        << '"' << line << "\" for slot " << expected;
+  }
+}
+
+TEST(LogLineLayout, MeansWhatItsFieldsMean) {
+  const std::string lines[] = {
+      "2024-03-05 07:08:09 02c0 0CBA 0bdf 8002 fFfF 080f 14999",
+      "2024.03.05/07:08:09 0000 0000 0000 0000 0000 0000 0",
+      "1969-12-31 23:59:59 0001 0002 0003 0004 0005 0006 123456789",
+      "2038-01-19 03:14:08 0001 0002 0003 0004 0005 0006 15007",
+      "2024-02-30 24:60:60 0001 0002 0003 0004 0005 0006 42",
+  };
+  // Every one-byte change, deletion and insertion of each line: digits of
+  // both kinds, each delimiter, white space that is no delimiter, a second
+  // delimiter, a wider or narrower field, a sign, the error mark.
+  const char replacements[] = "09afAFgG-:./ \t!+x\x80";
+  for (const std::string& line : lines) {
+    ExpectSameMeaning(line);
+    for (size_t at = 0; at <= line.size(); ++at) {
+      for (const char* c = replacements; *c; ++c) {
+        ExpectSameMeaning(line.substr(0, at) + *c + line.substr(at));
+        if (at < line.size()) {
+          std::string changed = line;
+          changed[at] = *c;
+          ExpectSameMeaning(changed);
+        }
+      }
+      if (at < line.size())
+        ExpectSameMeaning(line.substr(0, at) + line.substr(at + 1));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rv4410
