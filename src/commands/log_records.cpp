@@ -26,8 +26,16 @@ Result ParsePhdFields(OduPhdRecord* record, const char* line,
   return 0;
 }
 
+// One bit per delimiter of kFieldDelimiters; all of them lie below 64.
+constexpr uint64_t kDelimiterBits = [] {
+  uint64_t bits = 0;
+  for (const char* d = kFieldDelimiters; *d; ++d) bits |= uint64_t{1} << *d;
+  return bits;
+}();
+
 bool IsFieldDelimiter(char c) {
-  return c == ':' || c == '.' || c == '-' || c == '/' || c == ' ';
+  const auto u = static_cast<unsigned char>(c);
+  return u < 64 && (kDelimiterBits >> u & 1) != 0;
 }
 
 // Hex digit values, 0x10 for every other byte: a code's four digits are

@@ -55,7 +55,9 @@ Result COduNet::ReadLine(std::string* line) {
 }
 
 int32_t COduNet::IsPrompt(const char* line) {
-  return line && std::strcmp(line, kPrompt) == 0 ? 1 : 0;
+  // The first byte settles nearly every line of a long reply.
+  if (!line || line[0] != kPrompt[0]) return 0;
+  return std::strcmp(line, kPrompt) == 0 ? 1 : 0;
 }
 
 Result COduNet::Execute(const char* command) {
