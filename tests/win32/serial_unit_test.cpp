@@ -84,7 +84,9 @@ TEST_F(SerialUnit, OpenFailures) {
               c.result)
         << c.name;
   }
-  // The port was closed after each failure: it opens again.
+  // The refused logins leave a console that the next login gets through.
+  // (Whether each failure closed the port cannot be seen here: Wine lets a
+  // second handle open a COM port anyway.)
   Connection unit;
   ASSERT_EQ(unit.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
   ExpectAConsole(unit);
