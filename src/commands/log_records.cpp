@@ -51,74 +51,88 @@ struct HexDigits {
 };
 constexpr HexDigits kHexDigits;
 
-// A LOG line exactly as the unit writes it: "YYYY-MM-DD hh:mm:ss", six
-// four-digit hex codes and a slot of up to nine digits, one delimiter
-// between fields and none at the ends.
+// A LOG line exactly as the unit writes it, "YYYY-MM-DD hh:mm:ss", six
+// four-digit hex codes and a slot of one to nine digits, one delimiter
+// between fields and none at the ends; every field at a fixed place.
 struct UnitLogLine {
   int32_t civil[6];
   uint16_t code[6];
   uint32_t slot;
 };
 
-// Read in place without splitting the line. False for any other line; the
-// general parse gives a line of this layout the same meaning.
+constexpr size_t kCodesAt = 20;
+constexpr size_t kSlotAt = 50;
+
+// Read in place without splitting the line, every check gathered into one
+// test at the end. False for any other line; the general parse gives a line
+// of this layout the same meaning.
 bool ReadUnitLogLine(const std::string& line, UnitLogLine* out) {
-  static constexpr int kDateWidths[6] = {4, 2, 2, 2, 2, 2};
+  const size_t size = line.size();
+  if (size <= kSlotAt || size > kSlotAt + 9) return false;
   const char* p = line.data();
-  const char* const end = p + line.size();
-  for (int i = 0; i < 6; ++i) {
-    const int width = kDateWidths[i];
-    if (end - p < width + 1 || !IsFieldDelimiter(p[width])) return false;
-    int32_t value = 0;
-    for (int k = 0; k < width; ++k) {
-      const unsigned digit = static_cast<unsigned char>(p[k]) - '0';
-      if (digit > 9) return false;
-      value = value * 10 + static_cast<int32_t>(digit);
+  bool bad = false;
+  const auto decimal = [&](size_t at, size_t width) {
+    uint32_t value = 0;
+    for (size_t k = 0; k < width; ++k) {
+      const unsigned digit = static_cast<unsigned char>(p[at + k]) - '0';
+      bad |= digit > 9;
+      value = value * 10 + digit;
     }
-    out->civil[i] = value;
-    p += width + 1;
-  }
+    return value;
+  };
+  static constexpr size_t kDateAt[6] = {0, 5, 8, 11, 14, 17};
   for (int i = 0; i < 6; ++i) {
-    if (end - p < 5 || !IsFieldDelimiter(p[4])) return false;
-    unsigned value = 0, invalid = 0;
+    const size_t at = kDateAt[i], width = i == 0 ? 4 : 2;
+    out->civil[i] = static_cast<int32_t>(decimal(at, width));
+    bad |= !IsFieldDelimiter(p[at + width]);
+  }
+  unsigned invalid = 0;
+  for (size_t i = 0; i < 6; ++i) {
+    const char* code = p + kCodesAt + 5 * i;
+    unsigned value = 0;
     for (int k = 0; k < 4; ++k) {
-      const unsigned digit = kHexDigits.value[static_cast<unsigned char>(p[k])];
+      const unsigned digit =
+          kHexDigits.value[static_cast<unsigned char>(code[k])];
       invalid |= digit;
       value = value << 4 | (digit & 0xFu);
     }
-    if (invalid & 0x10u) return false;
     out->code[i] = static_cast<uint16_t>(value);
-    p += 5;
+    bad |= !IsFieldDelimiter(code[4]);
   }
-  if (p == end || end - p > 9) return false;
-  uint32_t slot = 0;
-  for (; p < end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - '0';
-    if (digit > 9) return false;
-    slot = slot * 10 + digit;
-  }
-  out->slot = slot;
-  return true;
+  out->slot = decimal(kSlotAt, size - kSlotAt);
+  return !bad && (invalid & 0x10u) == 0;
 }
 
-}  // namespace
+// Seconds at the start of the day of the last line read: the records of a
+// log mostly share their date with the record before.
+class DayStart {
+ public:
+  int64_t Of(int32_t year, int32_t month, int32_t day) {
+    if (year != year_ || month != month_ || day != day_) {
+      year_ = year;
+      month_ = month;
+      day_ = day;
+      seconds_ = SecondsFromCivil(year, month, day, 0, 0, 0);
+    }
+    return seconds_;
+  }
 
-Result ParsePhdLine(OduPhdRecord* record, const std::string& line) {
-  return ParsePhdFields(record, line.c_str(),
-                        LineFields(line.c_str(), kFieldDelimiters));
-}
+ private:
+  int32_t year_ = -1;  // none: the layout has no sign
+  int32_t month_ = 0;
+  int32_t day_ = 0;
+  int64_t seconds_ = 0;
+};
 
-// A full ring is 15000 lines: the unit's own layout is read in place, any
-// other line is split once into its fields.
-Result ParseLogLine(OduPhdRecord* records, const std::string& line,
-                    uint32_t expected) {
+Result ReadLogLine(OduPhdRecord* records, const std::string& line,
+                   uint32_t expected, DayStart* days) {
   UnitLogLine unit;
   if (ReadUnitLogLine(line, &unit)) {
     if (unit.slot % LogRingSize != expected) return err::kInvalidBlock;
     OduPhdRecord& record = records[expected];
     const int32_t* c = unit.civil;
-    record.time =
-        ToRecordTime(SecondsFromCivil(c[0], c[1], c[2], c[3], c[4], c[5]));
+    record.time = ToRecordTime(days->Of(c[0], c[1], c[2]) + c[3] * 3600 +
+                               c[4] * 60 + c[5]);
     for (size_t channel = 0; channel < 6; ++channel)
       record.code[channel] = unit.code[channel];
     return 0;
@@ -133,12 +147,28 @@ Result ParseLogLine(OduPhdRecord* records, const std::string& line,
   return ParsePhdFields(&records[expected], line.c_str(), fields);
 }
 
+}  // namespace
+
+Result ParsePhdLine(OduPhdRecord* record, const std::string& line) {
+  return ParsePhdFields(record, line.c_str(),
+                        LineFields(line.c_str(), kFieldDelimiters));
+}
+
+// A full ring is 15000 lines: the unit's own layout is read in place, any
+// other line is split once into its fields.
+Result ParseLogLine(OduPhdRecord* records, const std::string& line,
+                    uint32_t expected) {
+  DayStart days;
+  return ReadLogLine(records, line, expected, &days);
+}
+
 Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {
   const uint32_t first = start % LogRingSize;
   const std::string command =
       "LOG " + std::to_string(first) + ", " + std::to_string(count);
   Result failure = 0;
   std::string line;
+  DayStart days;
   for (int attempt = 0; attempt < kLogTries; ++attempt) {
     failure = SendLine(command.c_str());
     if (failure != 0) continue;
@@ -147,7 +177,7 @@ Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {
       Result r = ReadLine(&line);
       if (r != 0) return r;
       if (IsPrompt(line.c_str())) return 0;
-      r = ParseLogLine(records, line, expected);
+      r = ReadLogLine(records, line, expected, &days);
       expected = (expected + 1) % LogRingSize;
       if (r == 0) continue;
       if (r != err::kInvalidBlock) return r;

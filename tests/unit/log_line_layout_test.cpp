@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commands/log_parser.h"
+#include "common/scripted_connection.h"
 #include "connection/line_text.h"
 
 namespace rv4410 {
@@ -79,6 +81,27 @@ TEST(LogLineLayout, MeansWhatItsFieldsMean) {
       if (at < line.size())
         ExpectSameMeaning(line.substr(0, at) + line.substr(at + 1));
     }
+  }
+}
+
+// A download reads many lines in a row; each keeps its own date, whatever
+// the line before it had in common with it.
+TEST(LogLineLayout, EachLineOfADownloadKeepsItsOwnDate) {
+  const std::string dates[] = {
+      "2024-02-28 23:59:59", "2024-02-29 00:00:00", "2024-03-29 00:00:00",
+      "2025-03-29 00:00:00", "2025-03-29 12:34:56", "2025-03-28 12:34:56",
+  };
+  std::string reply;
+  for (size_t slot = 0; slot < std::size(dates); ++slot)
+    reply += dates[slot] + " 0001 0002 0003 0004 0005 0006 " +
+             std::to_string(slot) + "\r\n";
+  testing::ScriptedConnection unit({reply + "ODU> "});
+  std::vector<OduPhdRecord> ring = Ring();
+  ASSERT_EQ(unit.GetPHD(ring.data(), 0, std::size(dates)), 0u);
+  for (size_t slot = 0; slot < std::size(dates); ++slot) {
+    OduPhdRecord want;
+    ASSERT_EQ(ParsePhdLine(&want, dates[slot] + " 1 2 3 4 5 6"), 0u);
+    EXPECT_EQ(ring[slot].time, want.time) << dates[slot];
   }
 }
 
