@@ -149,10 +149,9 @@ int main(int argc, char** argv) {
                      "N: the next N replies carry two lines of negotiation "
                      "after their first line (ahead of the prompt when the "
                      "reply is the prompt alone). Library: answers them; "
-                     "settings, control and STATUS give 0; an APM read "
-                     "takes the second storm line as its value (0); a LOG "
-                     "try fails and is retried (0 unless 16 tries carry it: "
-                     "9)");
+                     "settings, control, STATUS, APM reads and MEASURE give "
+                     "0 with the right values; a LOG try fails and is "
+                     "retried (0 unless 16 tries carry it: 9)");
   faults->add_flag("--fault-byte-at-a-time", f.byteAtATime,
                    "every byte in its own write, 0.2 ms apart. Library: 0, "
                    "slower");
