@@ -296,7 +296,7 @@ Reply Console::Command(const std::string& raw) {
     if (args.size() != 2 || !ParseUnsigned(args[0], &start) ||
         !ParseUnsigned(args[1], &count) || start >= kLogRingSize)
       return Text(bad);
-    return Text(LogLines(start, count) + prompt);
+    return LogLines(start, count, prompt);
   }
   if (name == "MEASURE") {
     if (!args.empty()) return Text(bad);
@@ -523,23 +523,55 @@ std::string Console::Status() {
          Pair("Date (GMT)", date) + Pair("Time (GMT)", time);
 }
 
-std::string Console::LogLines(uint32_t start, uint32_t count) {
+Reply Console::LogLines(uint32_t start, uint32_t count,
+                        const std::string& prompt) {
   const UnitState& s = unit_->state;
+  struct Walk {
+    std::vector<LogRecord> records;  // the slots asked for, as they stood
+    uint32_t start = 0;
+    bool spoil = false;
+    size_t next = 0;
+    std::string prompt;
+    bool done = false;
+  };
+  auto walk = std::make_shared<Walk>();
   const uint32_t n = std::min(count, s.count);
-  const bool spoil = n > 0 && budget_->outOfOrderLog > 0;
-  if (spoil) --budget_->outOfOrderLog;
-  std::string out;
-  out.reserve(static_cast<size_t>(n) * 48);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t slot = (start + i) % kLogRingSize;
-    // Out of order: the second line repeats the first line's slot (a lone
-    // line claims the slot after its own).
-    uint32_t shown = slot;
-    if (spoil && i == 1) shown = start;
-    if (spoil && n == 1) shown = (slot + 1) % kLogRingSize;
-    out += RecordText(s.ring[slot]) + " " + std::to_string(shown) + "\r\n";
-  }
-  return out;
+  walk->start = start;
+  walk->prompt = prompt;
+  walk->spoil = n > 0 && budget_->outOfOrderLog > 0;
+  if (walk->spoil) --budget_->outOfOrderLog;
+  walk->records.reserve(n);
+  for (uint32_t i = 0; i < n; ++i)
+    walk->records.push_back(s.ring[(start + i) % kLogRingSize]);
+
+  constexpr size_t kLinesPerPiece = 256;
+  Chunk c;
+  c.more = [walk](std::string* out) {
+    if (walk->done) return false;
+    out->clear();
+    const size_t n = walk->records.size();
+    const size_t end = std::min(n, walk->next + kLinesPerPiece);
+    for (; walk->next < end; ++walk->next) {
+      const uint32_t i = static_cast<uint32_t>(walk->next);
+      const uint32_t slot = (walk->start + i) % kLogRingSize;
+      // Out of order: the second line repeats the first line's slot (a
+      // lone line claims the slot after its own).
+      uint32_t shown = slot;
+      if (walk->spoil && i == 1) shown = walk->start;
+      if (walk->spoil && n == 1) shown = (slot + 1) % kLogRingSize;
+      *out +=
+          RecordText(walk->records[i]) + " " + std::to_string(shown) + "\r\n";
+    }
+    if (walk->next == n) {
+      *out += walk->prompt;
+      walk->done = true;
+    }
+    return true;
+  };
+  c.more(&c.data);
+  Reply r;
+  r.push_back(std::move(c));
+  return r;
 }
 
 Reply Console::Firmware(const std::string& password) {
@@ -577,7 +609,16 @@ Reply Console::Firmware(const std::string& password) {
 void Console::Spoil(Reply* reply) {
   const Faults& f = options_->faults;
   if (reply->empty() || reply->front().closeAfter) return;
+  const bool spoiling =
+      f.endlessLine || budget_->garbage > 0 || f.cutMidReply ||
+      (budget_->telnetStormMidReply > 0 && kind_ == Kind::kTelnet);
+  if (!spoiling) return;
   // Everything as one text: the spoilers cut and insert by byte position.
+  for (Chunk& c : *reply) {
+    std::string piece;
+    while (c.more && c.more(&piece)) c.data += piece;
+    c.more = nullptr;
+  }
   std::string all;
   for (const Chunk& c : *reply) all += c.data;
   if (f.endlessLine) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Chunk {
   bool closeAfter = false;  // the unit drops the connection once it is sent
   bool endless = false;     // after data, filler without line end follows
   std::string traceText;    // shown in the transcript instead, when set
+  // Once data is out, replaces it with the next piece of a long reply;
+  // false when nothing is left. A unit sends as it formats.
+  std::function<bool(std::string*)> more;
 };
 using Reply = std::vector<Chunk>;
 
@@ -66,7 +70,7 @@ class Console {
 
   Reply Command(const std::string& line);
   std::string Status();
-  std::string LogLines(uint32_t start, uint32_t count);
+  Reply LogLines(uint32_t start, uint32_t count, const std::string& prompt);
   Reply Firmware(const std::string& password);
   Reply LongOperation(const std::string& text);
   Reply LoginPrompt();

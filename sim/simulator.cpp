@@ -414,6 +414,11 @@ void EventLoop::Flush(Client& c, int64_t now) {
       return;
     }
     if (q.offset >= q.chunk.data.size()) {
+      if (q.chunk.more && q.chunk.more(&q.chunk.data)) {
+        q.offset = 0;
+        q.traced = false;
+        continue;
+      }
       if (q.chunk.endless && c.endlessSent < kEndlessLimit) {
         // Filler without CR, LF or any of ": ", "> ", "# ".
         q.chunk.data.assign(4096, 'x');
