@@ -20,6 +20,7 @@
 #include "common/ftp_server.h"
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
+#include "common/temp_folder.h"
 #include "integration/unit_session.h"
 #include "platform/clock.h"
 #include "rv4410.h"
@@ -86,26 +87,6 @@ class FakeClock : public platform::Clock {
   Events* events_;
   int64_t now_ = 0;
 };
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = ::testing::TempDir() + "fwunitXXXXXX";
-    path_ = ::mkdtemp(&pattern[0]) ? pattern : std::string();
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 void PutWord(std::string* bytes, uint32_t w) {
   for (int shift = 0; shift < 32; shift += 8)
@@ -195,7 +176,7 @@ TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
   };
   const std::string image = ValidImage();
   for (const InstallCase& c : cases) {
-    TempFolder folder;
+    TempFolder folder("fwunit");
     const std::string root = folder.path() + "/ftp";
     ::mkdir(root.c_str(), 0755);
     if (c.unitFolder) {

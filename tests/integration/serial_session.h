@@ -61,29 +61,11 @@ class LinePauseClock : public platform::Clock {
   int64_t now_ = 0;
 };
 
-class SerialSession {
+// The same session over the unit's serial console.
+class SerialSession : public UnitSession {
  public:
-  explicit SerialSession(const char* password = kUnitPassword) {
-    result_ = odu_Open(&handle_, ODU_CONNECTION_USB, nullptr, password);
-  }
-  ~SerialSession() {
-    if (result_ == 0) odu_Close(handle_);
-  }
-  SerialSession(const SerialSession&) = delete;
-  SerialSession& operator=(const SerialSession&) = delete;
-
-  uint32_t result() const { return result_; }
-  int32_t handle() const { return handle_; }
-
-  // Closes now; the destructor then leaves the handle alone.
-  uint32_t Close() {
-    result_ = ODU_ERROR_INVALID_HANDLE;
-    return odu_Close(handle_);
-  }
-
- private:
-  int32_t handle_ = 0;
-  uint32_t result_ = ODU_ERROR_INVALID_HANDLE;
+  explicit SerialSession(const char* password = kUnitPassword)
+      : UnitSession(ODU_CONNECTION_USB, nullptr, password) {}
 };
 
 }  // namespace rv4410::testing

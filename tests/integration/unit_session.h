@@ -20,9 +20,10 @@ inline constexpr char kUnitPassword[] = "secret";
 
 class UnitSession {
  public:
-  explicit UnitSession(const char* password = kUnitPassword) {
-    result_ =
-        odu_Open(&handle_, ODU_CONNECTION_NETWORK, kUnitAddress, password);
+  explicit UnitSession(const char* password = kUnitPassword)
+      : UnitSession(ODU_CONNECTION_NETWORK, kUnitAddress, password) {}
+  UnitSession(int32_t kind, const char* target, const char* password) {
+    result_ = odu_Open(&handle_, kind, target, password);
   }
   ~UnitSession() {
     if (result_ == 0) odu_Close(handle_);

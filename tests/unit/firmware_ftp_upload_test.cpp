@@ -10,6 +10,7 @@
 
 #include "common/ftp_server.h"
 #include "common/loopback_peer.h"
+#include "common/temp_folder.h"
 #include "platform/ftp_upload.h"
 
 namespace rv4410 {
@@ -17,26 +18,8 @@ namespace {
 
 using testing::FtpServer;
 using testing::LoopbackPeer;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = ::testing::TempDir() + "fwftpXXXXXX";
-    path_ = ::mkdtemp(&pattern[0]) ? pattern : std::string();
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using testing::ReadAll;
+using testing::TempFolder;
 
 void WriteAll(const std::string& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -81,7 +64,7 @@ TEST(FtpUpload, StoresTheImageInTheAbsoluteFolderOrSaysWhyNot) {
        platform::inet::kCannotConnect},
   };
   for (const UploadCase& c : cases) {
-    TempFolder folder;
+    TempFolder folder("fwftp");
     const std::string root = folder.path() + "/root";
     ::mkdir(root.c_str(), 0755);
     if (c.makeFolder) {
@@ -114,7 +97,7 @@ TEST(FtpUpload, StoresTheImageInTheAbsoluteFolderOrSaysWhyNot) {
 }
 
 TEST(FtpUpload, GivesUpOnAServerThatNeverAnswers) {
-  TempFolder folder;
+  TempFolder folder("fwftp");
   const std::string image = folder.path() + "/image.bin";
   WriteAll(image, "x");
   // Accepts the connection and never sends its greeting.

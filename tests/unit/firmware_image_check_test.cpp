@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "firmware/image_check.h"
 #include "rv4410.h"
 
 namespace rv4410 {
 namespace {
+
+using testing::TempFolder;
 
 constexpr uint32_t kMagic = 0x564C4F4D;
 constexpr uint32_t kTag = 0x3255444F;
@@ -42,28 +45,6 @@ std::string Bytes(const std::vector<uint32_t>& words) {
       bytes.push_back(static_cast<char>(w >> shift & 0xFF));
   return bytes;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = ::testing::TempDir() + "fwcheckXXXXXX";
-    path_ = ::mkdtemp(&pattern[0]) ? pattern : std::string();
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string file = path_ + "/" + name;
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (f) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return file;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct ImageCase {
   const char* name;
@@ -104,7 +85,7 @@ TEST(CheckFirmwareImage, AppliesTheImageRules) {
        Bytes(Image(4 * 40000, 0, std::vector<uint32_t>(40000, 0x01020304))), 0},
       {"empty file", "", err::kInvalidData},
   };
-  TempFolder folder;
+  TempFolder folder("fwcheck");
   for (const ImageCase& c : cases) {
     const std::string file = folder.Write("image.bin", c.bytes);
     int32_t first = -1, second = -1;
@@ -126,7 +107,7 @@ TEST(CheckFirmwareImage, AppliesTheImageRules) {
 }
 
 TEST(CheckFirmwareImage, PassesOnTheOpenErrorAsAWindowsNumber) {
-  TempFolder folder;
+  TempFolder folder("fwcheck");
   const std::string valid = folder.Write("valid.bin", Bytes(Image(0, 0, {})));
   const std::string locked = folder.Write("locked.bin", Bytes(Image(0, 0, {})));
   int holder = ::open(locked.c_str(), O_RDONLY);

@@ -13,6 +13,7 @@
 
 #include "common/loopback_peer.h"
 #include "common/scripted_connection.h"
+#include "common/temp_folder.h"
 #include "interface/handle_table.h"
 #include "platform/clock.h"
 #include "platform/ftp_upload.h"
@@ -24,6 +25,7 @@ namespace {
 using testing::LoopbackPeer;
 using testing::ScopedEnv;
 using testing::ScriptedConnection;
+using testing::TempFolder;
 
 constexpr uint32_t kMessage = 0x8123;
 
@@ -103,24 +105,6 @@ class FakeFtp : public platform::FtpUploader {
   }
   std::vector<platform::FtpUploadRequest> requests;
   Result result = 0;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = ::testing::TempDir() + "fwxferXXXXXX";
-    path_ = ::mkdtemp(&pattern[0]) ? pattern : std::string();
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // The smallest valid image: magic, tag, no body, checksum word 0.
@@ -248,7 +232,7 @@ TEST(UpdateFirmware, SendsTheProgressSequenceAndAnswersTheDialogue) {
        Join(kOpening, {Range(0, 0)}),
        {"DLFIRM", "fw-pass"}},
   };
-  TempFolder folder;
+  TempFolder folder("fwxfer");
   const std::string valid = folder.Write("valid.bin", ValidImage());
   const std::string invalid =
       folder.Write("invalid.bin", "XXXX" + ValidImage().substr(4));
@@ -297,7 +281,7 @@ TEST(UpdateFirmware, SendsNothingWithoutAPeerName) {
 }
 
 TEST(UpdateFirmware, StopsMessagesWhenTheWindowGoesAndWorksWithoutOne) {
-  TempFolder folder;
+  TempFolder folder("fwxfer");
   const std::string image = folder.Write("valid.bin", ValidImage());
   int notAWindow = 0;
   struct {
@@ -418,7 +402,7 @@ TEST(FillSramDefault, ReportsTwoMinutesOnlyToAnExistingWindow) {
 // A window procedure that calls back into the library on the same handle
 // while the operation runs: refused with 170, and nothing breaks.
 TEST(UpdateFirmwareExport, RefusesReentryFromTheWindowProcedure) {
-  TempFolder folder;
+  TempFolder folder("fwxfer");
   const std::string image = folder.Write("valid.bin", ValidImage());
   for (const char* file : {image.c_str(), "*"}) {
     FakeFtp ftp;
@@ -453,7 +437,7 @@ TEST(UpdateFirmwareExport, RefusesReentryFromTheWindowProcedure) {
 // while it installs or fills, and the password stays out of the transcript.
 TEST(FirmwareOverTheNetwork, WaitsTheLongBoundAndMasksThePassword) {
   using P = LoopbackPeer;
-  TempFolder folder;
+  TempFolder folder("fwxfer");
   const std::string image = folder.Write("valid.bin", ValidImage());
   const std::string trace = folder.path() + "/trace.txt";
   ScopedEnv shortBound("ODU_TIMEOUT_MS", "100");
