@@ -61,7 +61,7 @@ class LoopbackPeer {
     return {Step::Kind::kAwait, std::move(text)};
   }
   static Step Pause(int ms) { return {Step::Kind::kPause, {}, ms}; }
-  static Step HangUp() { return {Step::Kind::kHangUp}; }
+  static Step HangUp() { return {Step::Kind::kHangUp, {}, 0}; }
 
   // Bound on each wait of the peer; only a broken client reaches it.
   static constexpr int kSafetyMs = 10000;
@@ -164,5 +164,18 @@ class LoopbackPeer {
   std::string received_;
   std::string missed_;
 };
+
+// A loopback port that was just free: bound, never listened on, released.
+inline uint16_t PortWithNoListener() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
 
 }  // namespace rv4410::testing

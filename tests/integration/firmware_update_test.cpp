@@ -113,19 +113,6 @@ std::string ValidImage() {
   return bytes;
 }
 
-// A loopback port that was just free: bound, never listened on, released.
-uint16_t PortWithNoListener() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
 // The unit's progress lines "Writing flash (0%)" to "(100%)", each plus 10.
 Events InstallEvents() {
   Events events = {Range(0, 110), Range(0, 110), Pos(5), Pos(10)};

@@ -58,9 +58,10 @@ TEST_F(AdjustSensor, FitsTheRecordOfItsKindBitForBit) {
     EXPECT_EQ(Bits(s.rangeLow), Bits(old.rangeLow)) << c.name;
     EXPECT_EQ(Bits(s.rangeHigh), Bits(old.rangeHigh)) << c.name;
     for (uint32_t j = 0; j < 6; ++j) {
-      if (j != c.kind)
+      if (j != c.kind) {
         EXPECT_EQ(std::memcmp(&sensors_[j], &before_[j], sizeof(OduSensor)), 0)
             << c.name << " touched record " << j;
+      }
     }
   }
 }

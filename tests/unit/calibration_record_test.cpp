@@ -53,9 +53,10 @@ TEST(DefaultSensor, SetsOneRecordAndKeepsItsFirstTwoWords) {
     EXPECT_EQ(s.zeroCode, 0u);
     EXPECT_EQ(odu_CheckSensorSum(&s), 0u) << i;
     for (uint32_t j = 0; j < 6; ++j) {
-      if (j != i)
+      if (j != i) {
         EXPECT_EQ(std::memcmp(&sensors[j], &before[j], sizeof(OduSensor)), 0)
             << i << " touched " << j;
+      }
     }
   }
 }

@@ -147,10 +147,11 @@ TEST(ParseStatusLine, CombinesDateAndTimeInUtc) {
   for (const Case& c : cases) {
     OduStatus s = Filled('\x7f');
     StatusDate date;
-    if (c.date)
+    if (c.date) {
       ASSERT_EQ(
           ParseStatusLine(&s, std::string("Date (GMT)\t: ") + c.date, &date),
           0u);
+    }
     ASSERT_EQ(
         ParseStatusLine(&s, std::string("Time (GMT)\t: ") + c.time, &date), 0u);
     EXPECT_EQ(s.time, c.stored) << (c.date ? c.date : "-") << " " << c.time;

@@ -149,7 +149,9 @@ TEST(ParseBlockLine, StoresEightWordsInsideTheWindowOnly) {
       if (text[i] != 0xEE) ++changed;
     EXPECT_EQ(changed, c.words * 4) << c.line;
     EXPECT_EQ(text[kUserTextBytes], 0xEE) << c.line;
-    if (c.words) EXPECT_NE(text[c.firstByte + 1], 0xEE) << c.line;
+    if (c.words) {
+      EXPECT_NE(text[c.firstByte + 1], 0xEE) << c.line;
+    }
   }
   std::vector<uint8_t> text(kUserTextBytes, 0);
   EXPECT_EQ(ParseBlockLine(text.data(), "100: 64636261"), 0u);

@@ -18,6 +18,7 @@ namespace {
 
 using testing::FtpServer;
 using testing::LoopbackPeer;
+using testing::PortWithNoListener;
 using testing::ReadAll;
 using testing::TempFolder;
 
@@ -31,19 +32,6 @@ std::string BinaryImage() {
   for (uint32_t i = 0; i < 300000; ++i)
     bytes.push_back(static_cast<char>((i * 7919) >> 3 & 0xFF));
   return bytes + "\r\n\n\r\0\xff";
-}
-
-// A loopback port that was just free: bound, never listened on, released.
-uint16_t PortWithNoListener() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 struct UploadCase {

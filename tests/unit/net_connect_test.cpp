@@ -72,7 +72,9 @@ TEST(NetOpen, ReportsAConnectionThatCannotBeMade) {
   };
   for (const Case& c : cases) {
     LoopbackPort unitPort(c.listening);
-    if (c.listening) ASSERT_TRUE(unitPort.Fill()) << c.what;
+    if (c.listening) {
+      ASSERT_TRUE(unitPort.Fill()) << c.what;
+    }
     ScopedEnv port("ODU_TELNET_PORT", std::to_string(unitPort.port()));
     COduNet unit;
     EXPECT_EQ(unit.Open(c.target, "secret"), c.result) << c.what;

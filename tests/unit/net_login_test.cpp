@@ -113,7 +113,9 @@ TEST(NetLogin, FollowsTheDialogue) {
       COduNet unit;
       Result r = unit.Open("127.0.0.1", "secret");
       EXPECT_EQ(r, c.result) << c.what;
-      if (r == 0) EXPECT_EQ(unit.Close(), 0u) << c.what;
+      if (r == 0) {
+        EXPECT_EQ(unit.Close(), 0u) << c.what;
+      }
       EXPECT_FALSE(unit.socket.IsOpen()) << c.what;
     }
     EXPECT_EQ(peer.Received(), c.peerReceived) << c.what;
