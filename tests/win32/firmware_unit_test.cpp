@@ -142,12 +142,15 @@ TEST_F(FirmwareUnit, RefusalsBeforeTheInstallStillCloseTheProgress) {
                            : win32test::Env("ODU_FIRMWARE_PASSWORD"));
     ScopedEnv port("ODU_FTP_PORT",
                    *c.ftpPort ? c.ftpPort : win32test::Env("ODU_FTP_PORT"));
-    if (c.removeFolder)
+    if (c.removeFolder) {
       ASSERT_TRUE(RemoveDirectoryA(folder.c_str())) << GetLastError();
+    }
     window.received.clear();
     window.receivedInsideCall.clear();
     EXPECT_EQ(Install(c.file), c.result) << c.name;
-    if (c.removeFolder) ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    if (c.removeFolder) {
+      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    }
     EXPECT_EQ(Progress(window.receivedInsideCall),
               (std::vector<std::string>{"range 0-110", "range 0-110", "pos 5",
                                         "pos 10", "range 0-0"}))

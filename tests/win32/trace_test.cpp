@@ -57,7 +57,9 @@ TEST(Trace, TwoConnectionsAppendWholeMaskedLinesToOneFile) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m, line)) << text;
     // The date can turn over between the two readings of the clock.
-    if (m[1] != today) EXPECT_EQ(TodayUtc(), m[1].str()) << text;
+    if (m[1] != today) {
+      EXPECT_EQ(TodayUtc(), m[1].str()) << text;
+    }
     if (text.find("] > STATUS") != std::string::npos) ++statusLines[m[2]];
   }
   EXPECT_EQ(statusLines.size(), 2u) << all;
