@@ -11,7 +11,9 @@
 // seen failing under Wine.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "sim_unit.h"
 
@@ -102,6 +104,75 @@ TEST_F(SerialUnit, FirmwareFromAFileIsNotOfferedAndSendsNoMessage) {
             1u);
   EXPECT_TRUE(window.received.empty());
   ExpectAConsole(unit);
+}
+
+// The same unit answers on both consoles: a range read over the COM port
+// must give, slot for slot, what the Telnet console gives. The range wraps
+// past the ring's last slot, and slots outside it keep what was there.
+TEST_F(SerialUnit, LogRangeMatchesTheNetworkConsole) {
+  const uint32_t start = LogRingSize - 100, count = 200;
+  Connection serial, network;
+  ASSERT_EQ(serial.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
+  ASSERT_EQ(network.Open(ODU_CONNECTION_NETWORK, SimUnit::Password()), 0u);
+  OduStatus s{};
+  ASSERT_EQ(dll.odu_GetStatus(serial.handle(), &s), 0u);
+  ASSERT_EQ(s.count, LogRingSize) << "an earlier test emptied the log";
+
+  OduPhdRecord untouched;
+  std::memset(&untouched, 0xA5, sizeof untouched);
+  std::vector<OduPhdRecord> overSerial(LogRingSize, untouched),
+      overNetwork(LogRingSize, untouched);
+  ASSERT_EQ(dll.odu_GetPHD(serial.handle(), overSerial.data(), start, count),
+            0u);
+  ASSERT_EQ(dll.odu_GetPHD(network.handle(), overNetwork.data(), start, count),
+            0u);
+  int differing = 0;
+  for (uint32_t i = 0; i < LogRingSize; ++i) {
+    const bool inRange = i >= start || i < (start + count) % LogRingSize;
+    const bool same =
+        std::memcmp(&overSerial[i], &overNetwork[i], sizeof untouched) == 0;
+    const bool kept =
+        std::memcmp(&overSerial[i], &untouched, sizeof untouched) == 0;
+    if ((!same || kept == inRange) && ++differing <= 5)
+      ADD_FAILURE() << "slot " << i << (inRange ? " (read)" : " (not read)")
+                    << ": time " << overSerial[i].time << " over serial, "
+                    << overNetwork[i].time << " over the network";
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(SerialUnit, UserTextRoundTrips) {
+  Connection unit;
+  ASSERT_EQ(unit.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
+  std::vector<char> before(8000), after(8000);
+  ASSERT_EQ(dll.odu_GetUserText(unit.handle(), before.data(), 8000), 0u);
+  // Many memory words, each a command echoed back character by character.
+  std::string text = "Mast south, serial console; ";
+  while (text.size() < 300) text += "checked 2026-12-02, seals replaced. ";
+  ASSERT_EQ(dll.odu_SetUserText(unit.handle(), text.c_str()), 0u);
+  ASSERT_EQ(dll.odu_GetUserText(unit.handle(), after.data(), 8000), 0u);
+  EXPECT_EQ(std::string(after.data()), text);
+  EXPECT_EQ(dll.odu_SetUserText(unit.handle(), before.data()), 0u);
+}
+
+TEST_F(SerialUnit, SettingsShowInTheStatus) {
+  Connection unit;
+  ASSERT_EQ(unit.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
+  OduStatus before{};
+  ASSERT_EQ(dll.odu_GetStatus(unit.handle(), &before), 0u);
+  ASSERT_EQ(dll.odu_SetNtpServer(unit.handle(), "time.serial.example"), 0u);
+  ASSERT_EQ(dll.odu_SetPeriod(unit.handle(), before.period == 450 ? 451 : 450),
+            0u);
+  ASSERT_EQ(dll.odu_SetFanCtrl(unit.handle(), before.fan == 2 ? 0 : 2), 0u);
+  OduStatus s{};
+  ASSERT_EQ(dll.odu_GetStatus(unit.handle(), &s), 0u);
+  EXPECT_EQ(Field(s.ntpServer), "time.serial.example");
+  EXPECT_EQ(s.period, before.period == 450 ? 451 : 450);
+  EXPECT_EQ(s.fan, before.fan == 2 ? 0 : 2);
+  EXPECT_EQ(
+      dll.odu_SetNtpServer(unit.handle(), Field(before.ntpServer).c_str()), 0u);
+  EXPECT_EQ(dll.odu_SetPeriod(unit.handle(), before.period), 0u);
+  EXPECT_EQ(dll.odu_SetFanCtrl(unit.handle(), before.fan), 0u);
 }
 
 }  // namespace
