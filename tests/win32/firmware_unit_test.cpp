@@ -110,6 +110,27 @@ TEST_F(FirmwareUnit, UploadsAndInstallsWithProgress) {
   DeleteFileA(file.c_str());
 }
 
+// The image goes missing on the unit between the transfer (position 10)
+// and DLFIRM: the unit answers "system.bin: not found", and the library
+// ends with 2 and still closes the progress.
+TEST_F(FirmwareUnit, AnImageGoneFromTheUnitEndsTheInstallWith2) {
+  const std::string file = TempFile("rv4410_gone.bin", ValidImage());
+  bool uploaded = false;
+  window.onMessage = [&](const ReceivedMessage& m) {
+    if (m.message != kProgress || m.wParam != 0 || m.lParam != 10) return;
+    uploaded = GetFileAttributesA(stored.c_str()) != INVALID_FILE_ATTRIBUTES;
+    DeleteFileA(stored.c_str());
+  };
+  EXPECT_EQ(Install(file), 2u);
+  window.onMessage = nullptr;
+  EXPECT_TRUE(uploaded) << "the transfer should have stored the image";
+  EXPECT_EQ(Progress(window.receivedInsideCall),
+            (std::vector<std::string>{"range 0-110", "range 0-110", "pos 5",
+                                      "pos 10", "range 0-0"}));
+  EXPECT_EQ(window.received.size(), window.receivedInsideCall.size());
+  DeleteFileA(file.c_str());
+}
+
 TEST_F(FirmwareUnit, RefusalsBeforeTheInstallStillCloseTheProgress) {
   const std::string valid = TempFile("rv4410_valid.bin", ValidImage());
   const std::string bad =

@@ -6,6 +6,7 @@
 #include <winsock2.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ class MessageWindow {
   // Set by the test around a library call: which messages came during it.
   bool insideCall = false;
   std::vector<ReceivedMessage> receivedInsideCall;
+  // Runs inside the send, after the message is recorded: a test acts at a
+  // chosen point of a library call.
+  std::function<void(const ReceivedMessage&)> onMessage;
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam,
@@ -88,6 +92,7 @@ class MessageWindow {
       self->received.push_back({message, wParam, lParam});
       if (self->insideCall)
         self->receivedInsideCall.push_back({message, wParam, lParam});
+      if (self->onMessage) self->onMessage({message, wParam, lParam});
       return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
