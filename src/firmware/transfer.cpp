@@ -62,6 +62,9 @@ Result COduNet::UpdateFirmware(const char* file, HWND window,
       int16_t position = 0;
       if (ProgressPosition(line, &position)) uploader.SetPosition(position);
     }
+    // A failed read ends the dialogue even after a part line: reading on
+    // would wait out another long bound on a silent unit, or read past an
+    // over-long line and report the install as done.
     if (r != 0) return r;
   }
 }
