@@ -110,7 +110,9 @@ Result FindPortByDriverEnumeration(Registry& registry, uint16_t vendorId,
     if (!ReadText(registry, keys.last(), "CRLowerDeviceID", &id)) continue;
     if (id != deviceId) continue;
     if (!ReadText(registry, keys.last(), "Portname", &value)) continue;
-    if (int found = PortNumber(value)) port = found;
+    // The last match decides even when its number is no port: an earlier
+    // key may name a port that now belongs to another device.
+    port = PortNumber(value);
   }
   if (port <= 0) return err::kSerialNoDevice;
   *portName = DeviceName(port);
