@@ -141,7 +141,7 @@ Result ReadLogLine(OduPhdRecord* records, const std::string& line,
   const LineFields fields(line.c_str(), kFieldDelimiters);
   const std::string_view slot = fields[kSlotField];
   if (slot.empty()) return 0;
-  const int64_t ring = ParseDecimal64(slot) % LogRingSize;
+  const int32_t ring = ParseDecimal(slot) % LogRingSize;
   if (ring < 0 || static_cast<uint32_t>(ring) != expected)
     return err::kInvalidBlock;
   return ParsePhdFields(&records[expected], line.c_str(), fields);

@@ -74,6 +74,8 @@ TEST(ParseLogLine, AcceptsOnlyTheExpectedSlot) {
       {"2024.03.05 07:08:09 1 2 3 4 5 6 15003", 3, 0, true},
       {"2024.03.05 07:08:09 1 2 3 4 5 6 8", 7, 9, false},
       {"2024.03.05 07:08:09 1 2 3 4 5 6 -1", 14999, 9, false},
+      // Read as atoi reads it: past the 32-bit range it stays at INT32_MAX.
+      {"2024.03.05 07:08:09 1 2 3 4 5 6 2147483648", 8647, 0, true},
       {"2024.03.05 07:08:09 1 2 3 4 5 6", 7, 0, false},  // no slot: skipped
       {"! 1: bad command", 7, 22, false},
   };

@@ -27,15 +27,16 @@ Result SplitMeaning(OduPhdRecord* records, const std::string& line,
   if (!line.empty() && line[0] == '!') return ParseErrorLine(line.c_str());
   const std::string slot = GetField(line.c_str(), 12, kFieldDelimiters);
   if (slot.empty()) return 0;
-  const int64_t ring = ParseDecimal64(slot.c_str()) % LogRingSize;
-  if (ring < 0 || ring != expected) return err::kInvalidBlock;
+  const int32_t ring = ParseDecimal(slot.c_str()) % LogRingSize;
+  if (ring < 0 || static_cast<uint32_t>(ring) != expected)
+    return err::kInvalidBlock;
   return ParsePhdLine(&records[expected], line);
 }
 
 // The slot the line claims, where a stored record can be compared.
 uint32_t ClaimedSlot(const std::string& line) {
-  const int64_t ring =
-      ParseDecimal64(GetField(line.c_str(), 12, kFieldDelimiters).c_str()) %
+  const int32_t ring =
+      ParseDecimal(GetField(line.c_str(), 12, kFieldDelimiters).c_str()) %
       LogRingSize;
   return ring < 0 ? 0 : static_cast<uint32_t>(ring);
 }
