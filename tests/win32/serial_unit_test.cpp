@@ -11,7 +11,6 @@
 // seen failing under Wine.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,41 +103,6 @@ TEST_F(SerialUnit, FirmwareFromAFileIsNotOfferedAndSendsNoMessage) {
             1u);
   EXPECT_TRUE(window.received.empty());
   ExpectAConsole(unit);
-}
-
-// The same unit answers on both consoles: a range read over the COM port
-// must give, slot for slot, what the Telnet console gives. The range wraps
-// past the ring's last slot, and slots outside it keep what was there.
-TEST_F(SerialUnit, LogRangeMatchesTheNetworkConsole) {
-  const uint32_t start = LogRingSize - 100, count = 200;
-  Connection serial, network;
-  ASSERT_EQ(serial.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
-  ASSERT_EQ(network.Open(ODU_CONNECTION_NETWORK, SimUnit::Password()), 0u);
-  OduStatus s{};
-  ASSERT_EQ(dll.odu_GetStatus(serial.handle(), &s), 0u);
-  ASSERT_EQ(s.count, LogRingSize) << "an earlier test emptied the log";
-
-  OduPhdRecord untouched;
-  std::memset(&untouched, 0xA5, sizeof untouched);
-  std::vector<OduPhdRecord> overSerial(LogRingSize, untouched),
-      overNetwork(LogRingSize, untouched);
-  ASSERT_EQ(dll.odu_GetPHD(serial.handle(), overSerial.data(), start, count),
-            0u);
-  ASSERT_EQ(dll.odu_GetPHD(network.handle(), overNetwork.data(), start, count),
-            0u);
-  int differing = 0;
-  for (uint32_t i = 0; i < LogRingSize; ++i) {
-    const bool inRange = i >= start || i < (start + count) % LogRingSize;
-    const bool same =
-        std::memcmp(&overSerial[i], &overNetwork[i], sizeof untouched) == 0;
-    const bool kept =
-        std::memcmp(&overSerial[i], &untouched, sizeof untouched) == 0;
-    if ((!same || kept == inRange) && ++differing <= 5)
-      ADD_FAILURE() << "slot " << i << (inRange ? " (read)" : " (not read)")
-                    << ": time " << overSerial[i].time << " over serial, "
-                    << overNetwork[i].time << " over the network";
-  }
-  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(SerialUnit, UserTextRoundTrips) {

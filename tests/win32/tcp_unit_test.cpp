@@ -20,6 +20,45 @@ using win32test::SimUnit;
 // A fresh simulated unit logs one record a minute from 2024-01-01 UTC.
 constexpr int32_t kFirstRecordTime = 1704067200;
 
+// The same unit answers on both consoles: a range read over the COM port
+// must give, slot for slot, what the Telnet console gives. The range wraps
+// past the ring's last slot, and slots outside it keep what was there.
+// Defined before TcpUnit, whose last test empties the log.
+TEST(LogOverBothConsoles, SerialRangeMatchesTheNetworkConsole) {
+  ASSERT_SIM_UNIT();
+  Dll& dll = Dll::Get();
+  const uint32_t start = LogRingSize - 100, count = 200;
+  Connection serial, network;
+  ASSERT_EQ(serial.Open(ODU_CONNECTION_USB, SimUnit::Password()), 0u);
+  ASSERT_EQ(network.Open(ODU_CONNECTION_NETWORK, SimUnit::Password()), 0u);
+  OduStatus s{};
+  ASSERT_EQ(dll.odu_GetStatus(serial.handle(), &s), 0u);
+  ASSERT_EQ(s.count, LogRingSize) << "an earlier test emptied the log";
+
+  OduPhdRecord untouched;
+  std::memset(&untouched, 0xA5, sizeof untouched);
+  std::vector<OduPhdRecord> overSerial(LogRingSize, untouched),
+      overNetwork(LogRingSize, untouched);
+  ASSERT_EQ(dll.odu_GetPHD(serial.handle(), overSerial.data(), start, count),
+            0u);
+  ASSERT_EQ(dll.odu_GetPHD(network.handle(), overNetwork.data(), start, count),
+            0u);
+  int differing = 0;
+  for (uint32_t i = 0; i < LogRingSize; ++i) {
+    const bool inRange = i >= start || i < (start + count) % LogRingSize;
+    const bool same =
+        std::memcmp(&overSerial[i], &overNetwork[i], sizeof untouched) == 0;
+    const bool kept =
+        std::memcmp(&overSerial[i], &untouched, sizeof untouched) == 0;
+    if ((!same || kept == inRange) && ++differing <= 5)
+      ADD_FAILURE() << "slot " << i << (inRange ? " (read)" : " (not read)")
+                    << ": time " << overSerial[i].time << " over serial, "
+                    << overNetwork[i].time << " over the network";
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(overSerial[0].time, kFirstRecordTime);
+}
+
 class TcpUnit : public ::testing::Test {
  protected:
   void SetUp() override {
