@@ -3,8 +3,9 @@
 # simulated unit on loopback: odu-sim (Telnet console, serial console on a
 # pty) and a loopback FTP server that serves the unit's FTP root. The pty is
 # mapped to COM ports of the prefix, and registry keys written with wine reg
-# name them, so discovery finds the unit. Everything started here is stopped
-# by its PID on every exit.
+# name them, so discovery finds the unit. A second unit, Telnet only, serves
+# the two-minute default fill, which runs in a program of its own beside the
+# rest. Everything started here is stopped by its PID on every exit.
 #
 #   run_with_sim.sh PREFIX PROGRAM [ARGS...]     (env ODU_SIM: odu-sim)
 set -euo pipefail
@@ -36,20 +37,24 @@ sim_password=sim-console-pw
 firmware_password=sim-firmware-pw
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rv4410-wine-XXXXXX")
-sim_pid="" ftp_pid="" silent_pid=""
+sim_pid="" ftp_pid="" silent_pid="" fill_sim_pid="" fill_pid=""
 cleanup() {
   local status=$?
+  if [ -n "$fill_pid" ]; then
+    kill "$fill_pid" 2>/dev/null || true
+    wait "$fill_pid" 2>/dev/null || true
+  fi
   # Wine lets go of the pty first: the serial device holds it as its
   # controlling terminal, and the unit's end closing would hang it up.
   timeout 60 wineserver --wait 2>/dev/null || true
   local pid
-  for pid in $sim_pid $ftp_pid $silent_pid; do
+  for pid in $sim_pid $ftp_pid $silent_pid $fill_sim_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com" \
     "$prefix/dosdevices/com$driver_com" "$prefix/dosdevices/com$silent_com"
-  exec 3<&- 4<&- 5<&- 2>/dev/null || true
+  exec 3<&- 4<&- 5<&- 6<&- 2>/dev/null || true
   rm -rf "$work"
   exit "$status"
 }
@@ -72,7 +77,7 @@ wait_for_line() {
 ftp_root=$work/ftp
 mkdir -p "$ftp_root/ramdisk/tmp"
 
-mkfifo "$work/sim.out" "$work/ftp.out" "$work/silent.out"
+mkfifo "$work/sim.out" "$work/ftp.out" "$work/silent.out" "$work/fill-sim.out"
 "$ODU_SIM" --telnet 127.0.0.1:0 --pty --password "$sim_password" \
   --firmware-password "$firmware_password" --ftp-root "$ftp_root" \
   --trace "$work/sim.trace" >"$work/sim.out" &
@@ -83,6 +88,13 @@ serial_line=$(wait_for_line 3 "odu-sim: serial ") || fail "odu-sim did not repor
 wait_for_line 3 "odu-sim: ready" >/dev/null || fail "odu-sim did not become ready"
 telnet_port=${telnet_line##*:}
 pty=${serial_line#odu-sim: serial }
+
+"$ODU_SIM" --telnet 127.0.0.1:0 --password "$sim_password" \
+  --trace "$work/fill-sim.trace" >"$work/fill-sim.out" &
+fill_sim_pid=$!
+exec 6<"$work/fill-sim.out"
+fill_telnet_line=$(wait_for_line 6 "odu-sim: telnet ") || fail "the fill's odu-sim did not report its port"
+wait_for_line 6 "odu-sim: ready" >/dev/null || fail "the fill's odu-sim did not become ready"
 
 FTP_SERVER_PASSWORD=$firmware_password /usr/bin/python3 "$repo/scripts/ftp_server.py" \
   --root "$ftp_root" --port 0 --user root --login-folder /root >"$work/ftp.out" &
@@ -124,6 +136,7 @@ export ODU_USB_VENDOR_ID=$usb_vendor ODU_FIRMWARE_PASSWORD=$firmware_password
 export ODU_TEST_PASSWORD=$sim_password
 export ODU_TEST_DISCOVERED_PORT="\\\\.\\COM$discovered_com" ODU_TEST_DIRECT_PORT="COM$direct_com"
 export ODU_TEST_SILENT_PORT="\\\\.\\COM$silent_com"
+export ODU_TEST_FILL_TELNET_PORT=${fill_telnet_line##*:}
 export ODU_TEST_FTP_ROOT=$(winepath -w "$ftp_root" 2>/dev/null)
 unset ODU_SERIAL_PORT ODU_TRACE
 
@@ -148,16 +161,29 @@ run_pass() {
   echo "---- $* (Windows version: $version) ----"
   timeout 300 wine "$@" || status=1
 }
-run_pass default "$discovered_com" "$@"
+fill_filter="--gtest_filter=DefaultFillWithAWindow.*"
 # A caller's own arguments (a filter, say) choose the one pass.
 if [ $# -eq 1 ]; then
+  # The fill waits out two minutes of real time; the passes run meanwhile.
+  timeout 300 wine "$1" "$fill_filter" >"$work/fill.out" 2>&1 &
+  fill_pid=$!
+  run_pass default "$discovered_com" "$@" "--gtest_filter=-DefaultFillWithAWindow.*"
   run_pass winxp "$discovered_com" "$@" "$discovery_filter"
   run_pass win98 "$driver_com" "$@" "$discovery_filter"
+  echo "---- $1 $fill_filter (beside the passes above) ----"
+  wait "$fill_pid" || status=1
+  fill_pid=""
+  cat "$work/fill.out"
+else
+  run_pass default "$discovered_com" "$@"
 fi
 timeout 120 wine reg delete "$app_key" /f >/dev/null 2>&1 || true
 
-if [ "$status" -ne 0 ] && [ -s "$work/sim.trace" ]; then
-  echo "---- the unit's console transcript (last 60 lines) ----" >&2
-  tail -n 60 "$work/sim.trace" >&2
+if [ "$status" -ne 0 ]; then
+  for trace in "$work/sim.trace" "$work/fill-sim.trace"; do
+    [ -s "$trace" ] || continue
+    echo "---- $(basename "$trace"): console transcript (last 60 lines) ----" >&2
+    tail -n 60 "$trace" >&2
+  done
 fi
 exit "$status"
