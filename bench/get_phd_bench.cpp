@@ -26,18 +26,17 @@
 
 #include "rv4410.h"
 #include "sim/simulator.h"
+#include "timing.h"
 
 namespace {
+
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 constexpr char kPassword[] = "secret";
 constexpr char kCommandLine[] = "LOG 0, 15000";
 constexpr char kCommand[] = "LOG 0, 15000\n";
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "get_phd_bench: %s\n", what);
@@ -187,12 +186,6 @@ int32_t OpenLibrary(uint16_t port) {
     std::exit(1);
   }
   return handle;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Timings {

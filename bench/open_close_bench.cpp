@@ -14,21 +14,15 @@
 
 #include "rv4410.h"
 #include "sim/simulator.h"
+#include "timing.h"
 
 namespace {
 
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
+
 constexpr char kPassword[] = "secret";
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
