@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/event_clock.h"
 #include "common/ftp_server.h"
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
@@ -66,26 +67,6 @@ class ProgressWindow {
   }
   Events* events_;
   HWND handle_ = nullptr;
-};
-
-// Sleeps are logged and take no time.
-class FakeClock : public platform::Clock {
- public:
-  explicit FakeClock(Events* events) : events_(events) {
-    platform::SetClockForTesting(this);
-  }
-  ~FakeClock() override { platform::SetClockForTesting(nullptr); }
-  int64_t MonotonicMs() override { return now_; }
-  void SleepMs(int ms) override {
-    events_->push_back("sleep " + std::to_string(ms));
-    now_ += ms;
-  }
-  int64_t UnixSeconds() override { return 1766400000 + now_ / 1000; }
-  long TimeZoneOffsetSeconds() override { return 0; }
-
- private:
-  Events* events_;
-  int64_t now_ = 0;
 };
 
 void PutWord(std::string* bytes, uint32_t w) {
@@ -282,7 +263,7 @@ TEST(FirmwareOnTheUnit, DefaultFillResetsTheUnitAndCountsTwoMinutes) {
     Events events;
     uint32_t result = 0;
     {
-      FakeClock clock(&events);
+      EventClock clock(&events, 1766400000);
       ProgressWindow window(&events);
       result = odu_UpdateFirmware(
           handle, "*", c.window ? window.handle() : nullptr, kMessage);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/event_clock.h"
 #include "common/loopback_peer.h"
 #include "common/scripted_connection.h"
 #include "common/temp_folder.h"
@@ -22,6 +23,7 @@
 namespace rv4410 {
 namespace {
 
+using testing::EventClock;
 using testing::LoopbackPeer;
 using testing::ScopedEnv;
 using testing::ScriptedConnection;
@@ -74,25 +76,6 @@ class ProgressWindow {
   Events* events_;
   HWND handle_ = nullptr;
   bool destroyed_ = false;
-};
-
-class FakeClock : public platform::Clock {
- public:
-  explicit FakeClock(Events* events) : events_(events) {
-    platform::SetClockForTesting(this);
-  }
-  ~FakeClock() override { platform::SetClockForTesting(nullptr); }
-  int64_t MonotonicMs() override { return now_; }
-  void SleepMs(int ms) override {
-    events_->push_back(Sleep(ms));
-    now_ += ms;
-  }
-  int64_t UnixSeconds() override { return 1700000000 + now_ / 1000; }
-  long TimeZoneOffsetSeconds() override { return 0; }
-
- private:
-  Events* events_;
-  int64_t now_ = 0;
 };
 
 class FakeFtp : public platform::FtpUploader {
@@ -392,7 +375,7 @@ TEST(FillSramDefault, ReportsTwoMinutesOnlyToAnExistingWindow) {
   };
   for (const FillCase& c : cases) {
     Events events;
-    FakeClock clock(&events);
+    EventClock clock(&events, 1700000000);
     ScriptedConnection unit(c.replies);
     ProgressWindow window(&events);
     window.onMessage = [&](const std::string& event) {
@@ -415,7 +398,7 @@ TEST(UpdateFirmwareExport, RefusesReentryFromTheWindowProcedure) {
   for (const char* file : {image.c_str(), "*"}) {
     FakeFtp ftp;
     Events events;
-    FakeClock clock(&events);
+    EventClock clock(&events, 1700000000);
     const bool fill = std::string(file) == "*";
     ConnectedUnit connected(fill ? std::vector<std::string>{"ODU> ", "ODU> "}
                                  : std::vector<std::string>{
