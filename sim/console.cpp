@@ -418,12 +418,7 @@ Reply Console::Command(const std::string& raw) {
   if (name == "REBOOT") {
     if (!args.empty()) return Text(bad);
     // The unit restarts: this session ends, the state stays.
-    if (kind_ == Kind::kTelnet) {
-      state_ = State::kClosed;
-      Reply r;
-      r.push_back(Chunk{"", 0, true});
-      return r;
-    }
+    if (kind_ == Kind::kTelnet) return EndTelnetSession();
     state_ = State::kIdle;
     return {};
   }
@@ -475,12 +470,7 @@ Reply Console::Command(const std::string& raw) {
   }
   if (name == "LOGOUT") {
     if (!args.empty()) return Text(bad);
-    if (kind_ == Kind::kTelnet) {
-      state_ = State::kClosed;
-      Reply r;
-      r.push_back(Chunk{"", 0, true});
-      return r;
-    }
+    if (kind_ == Kind::kTelnet) return EndTelnetSession();
     return LoginPrompt();
   }
   return Text(std::string(kBadCommand) + kPrompt);
@@ -521,6 +511,14 @@ std::string Console::Status() {
          Pair("Pfail", st.pfailContinue ? "Continue" : "Halt") +
          Pair("Fan", fan) + Pair("Next", std::to_string(next)) +
          Pair("Date (GMT)", date) + Pair("Time (GMT)", time);
+}
+
+// The unit drops the connection; its state stays.
+Reply Console::EndTelnetSession() {
+  state_ = State::kClosed;
+  Reply r;
+  r.push_back(Chunk{"", 0, true});
+  return r;
 }
 
 Reply Console::LogLines(uint32_t start, uint32_t count,

@@ -74,6 +74,7 @@ class Console {
   Reply Firmware(const std::string& password);
   Reply LongOperation(const std::string& text);
   Reply LoginPrompt();
+  Reply EndTelnetSession();
   void Spoil(Reply* reply);
 
   Kind kind_;
