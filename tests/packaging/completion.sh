@@ -10,13 +10,14 @@ rm -rf "$work"
 mkdir -p "$work/files"
 touch "$work/files/week.csv" "$work/files/unit.state"
 
-# Prints what completing the last word of the given line offers.
+# Prints what completing the last word of the given line offers, with the
+# completion loaded as bash-completion finds it below the prefix.
 offers() {
-  (cd "$work/files" && bash -c '
-    source "$1"; shift
+  (cd "$work/files" && XDG_DATA_DIRS=$prefix/share bash -c '
+    source /usr/share/bash-completion/bash_completion
+    __load_completion odu || exit 1
     COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    _odu; printf "%s\n" "${COMPREPLY[@]}" | sort' \
-    _ "$prefix/share/bash-completion/completions/odu" "$@")
+    _odu; printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$@")
 }
 
 expect() {  # expect "WORDS..." -- LINE... : every word among the offers
@@ -29,6 +30,7 @@ expect() {  # expect "WORDS..." -- LINE... : every word among the offers
   done
 }
 
+offers odu '' >/dev/null || fail "bash-completion does not load odu's completion"
 commands=$(help_commands "$odu" | sort)
 [ "$(offers odu '')" = "$commands" ] ||
   fail "'odu ' offers $(offers odu '' | tr '\n' ' ') instead of $(echo $commands)"
