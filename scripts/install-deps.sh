@@ -10,6 +10,7 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
   python3 python3-pyftpdlib socat procps
+  help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
   g++-mingw-w64-i686 binutils-mingw-w64-i686)
 wine_packages=(wine wine32:i386)
 

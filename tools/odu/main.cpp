@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "completion_table.h"
 #include "failure.h"
 #include "result_codes.h"
 
@@ -55,6 +56,7 @@ int Run(int argc, char** argv) {
   app.require_subcommand(0, 1);
   app.fallthrough();
   app.set_version_flag("--version", ODU_TOOL_VERSION);
+  AddCompletionTableFlag(app);
 
   auto* where = app.add_option_group("connection", "Which unit, and how");
   auto* host = where->add_option("--host", g.host,

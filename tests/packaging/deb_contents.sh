@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The .deb holds every product under /usr with computed dependencies, and
+# its contents, unpacked anywhere, run.
+#   deb_contents.sh WORK_DIR SOURCE_DIR VERSION
+source "$(dirname "$0")/common.sh"
+work=$1 source_dir=$2 version=$3
+major=${version%%.*}
+deb=$(ls "$work"/*.deb)
+
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libcurl4 libstdc++6; do
+  [[ $depends == *"$needed "* ]] || fail "Depends lacks $needed: $depends"
+done
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+
+listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||')
+expected=('usr/bin/odu' 'usr/bin/odu-sim'
+  "usr/lib/([^/]+/)?libRV4410\\.so\\.$version" "usr/lib/([^/]+/)?libRV4410\\.so\\.$major"
+  'usr/lib/([^/]+/)?libRV4410\.so' 'usr/lib/([^/]+/)?pkgconfig/rv4410\.pc'
+  'usr/lib/([^/]+/)?cmake/RV4410/RV4410Config\.cmake'
+  'usr/lib/([^/]+/)?cmake/RV4410/RV4410ConfigVersion\.cmake'
+  'usr/share/man/man1/odu\.1\.gz' 'usr/share/man/man1/odu-sim\.1\.gz'
+  'usr/share/bash-completion/completions/odu' 'usr/share/doc/rv4410/copyright')
+for header in "$source_dir"/include/*.h; do
+  expected+=("usr/include/$(basename "$header" | sed 's/\./\\./g')")
+done
+for pattern in "${expected[@]}"; do
+  grep -Eqx "$pattern" <<<"$listing" || fail "the package lacks $pattern"
+done
+if grep -v '^usr/' <<<"$listing" | grep -q .; then
+  fail "files outside /usr: $(grep -v '^usr/' <<<"$listing")"
+fi
+
+root=$work/root
+rm -rf "$root"
+dpkg-deb -x "$deb" "$root"
+odu=$root/usr/bin/odu
+# A system prefix needs no RUNPATH: the loader's paths find the library.
+if readelf -d "$odu" | grep -q -E '\((RUNPATH|RPATH)\)'; then
+  fail "the packaged odu carries a RUNPATH"
+fi
+libdir=$(dirname "$(find "$root/usr/lib" -name "libRV4410.so.$major")")
+[ "$(LD_LIBRARY_PATH=$libdir "$odu" --version)" = "$version" ] ||
+  fail "odu --version from the package"
+LD_LIBRARY_PATH=$libdir "$odu" version | grep -q "^library: " ||
+  fail "odu version from the package"
+echo "$deb: ${#expected[@]} expected files; Depends: $depends"
