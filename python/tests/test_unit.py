@@ -1,7 +1,11 @@
 """The package against a simulated unit."""
 
+import csv
 import datetime
+import io
 import os
+import subprocess
+import sys
 
 import pytest
 
@@ -112,3 +116,15 @@ def test_a_closed_unit_refuses_calls(sim_port):
     unit.close()
     with pytest.raises(ValueError):
         unit.status()
+
+
+def test_the_example_writes_the_last_hundred_records_as_csv(sim_port):
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples",
+                           "python", "last_records.py")
+    run = subprocess.run([sys.executable, example, "127.0.0.1", str(sim_port)],
+                         capture_output=True, text=True, timeout=60,
+                         env={**os.environ, "ODU_PASSWORD": PASSWORD})
+    assert run.returncode == 0, run.stderr
+    rows = list(csv.reader(io.StringIO(run.stdout)))
+    assert rows[0][:2] == ["time", "code0"] and len(rows) == 101
+    assert "RV44-10" in run.stderr
