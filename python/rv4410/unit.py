@@ -5,7 +5,7 @@ import datetime
 import os
 import sys
 import threading
-from typing import List, Optional, Sequence, Union
+from typing import Any, List, Optional, Sequence, Union
 
 from . import _library
 from . import _records as r
@@ -111,7 +111,7 @@ class Unit:
             raise ValueError("the unit is closed")
         return self._handle
 
-    def _call(self, name: str, *args) -> None:
+    def _call(self, name: str, *args: Any) -> None:
         check(getattr(self._lib, name)(self.handle, *args), name)
 
     # ---- reading ------------------------------------------------------
@@ -121,7 +121,8 @@ class Unit:
         self._call("odu_GetStatus", ctypes.byref(s))
         return Status.from_c(s, self.encoding)
 
-    def records(self, start: int, count: int, *, as_array: bool = False):
+    def records(self, start: int, count: int, *,
+                as_array: bool = False) -> Union[List[Record], Any]:
         """The logged records of ring slots start, start + 1, ... (wrapping
         after slot 14999) that the unit sends, at most count and 15000, in
         ring order: a list of Record, or with as_array a numpy structured

@@ -123,8 +123,9 @@ def test_pip_installs_the_package_without_a_download(tmp_path):
                     ignore=shutil.ignore_patterns("tests", "__pycache__", "build",
                                                   "*.egg-info"))
     venv = tmp_path / "venv"
+    # Debian's own pip and setuptools, lent by the system's site packages.
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages",
-                    str(venv)], check=True)
+                    "--without-pip", str(venv)], check=True)
     python = str(venv / "bin" / "python")
     subprocess.run([python, "-m", "pip", "install", "-q", "--no-index",
                     "--no-cache-dir", str(source)], check=True, cwd=tmp_path)

@@ -30,6 +30,13 @@ def test_status_has_python_types_and_the_port_setting_is_restored(sim_port):
     assert status.time.tzinfo is not None and status.time.year >= 2024
 
 
+def test_usb_reaches_the_unit_through_the_named_device(sim):
+    os.environ.pop("ODU_SERIAL_PORT", None)
+    with rv4410.Unit.usb(PASSWORD, device=sim[1]) as unit:
+        assert unit.status().model == "RV44-10"
+    assert "ODU_SERIAL_PORT" not in os.environ
+
+
 def test_a_log_range_across_the_wrap_comes_back_in_ring_order(unit):
     records = unit.records(14990, 20)
     assert len(records) == 20
@@ -53,13 +60,15 @@ def test_records_beyond_what_the_unit_sends_are_not_made_up(unit):
 
 
 @pytest.mark.parametrize("text", ["", "abc", "x" * 600, "Grüße, 50 °C",
-                                  "y" * rv4410.USER_TEXT_SIZE])
+                                  "y" * rv4410.USER_TEXT_SIZE],
+                         ids=["empty", "short", "600", "8-bit", "full"])
 def test_user_text_reads_back_as_written(unit, text):
     unit.set_user_text(text)
     assert unit.user_text() == text
 
 
-@pytest.mark.parametrize("text", ["z" * (rv4410.USER_TEXT_SIZE + 1), "a\0b"])
+@pytest.mark.parametrize("text", ["z" * (rv4410.USER_TEXT_SIZE + 1), "a\0b"],
+                         ids=["too-long", "zero-byte"])
 def test_user_text_that_would_be_cut_is_refused(unit, text):
     with pytest.raises(ValueError):
         unit.set_user_text(text)
