@@ -56,9 +56,7 @@ class ProgressWindow:
     def __exit__(self, *exc) -> None:
         if self.handle:
             if sys.platform == "win32":
-                user32 = ctypes.windll.user32
-                user32.DestroyWindow(ctypes.c_void_p(self.handle))
-                user32.UnregisterClassW(self._keep[2], self._keep[3])
+                self._keep[-1]()  # destroys the window and its class
             else:
                 self._lib.odu_DestroyProgressWindow(self.handle)
         self.handle = None
@@ -95,6 +93,11 @@ def _win32_window(on_message):
 
     callback = wndproc(proc)
     name = f"rv4410.progress.{id(callback):x}"
+    kernel32.GetModuleHandleW.restype = wintypes.HMODULE
+    kernel32.GetModuleHandleW.argtypes = [wintypes.LPCWSTR]
+    user32.RegisterClassW.argtypes = [ctypes.POINTER(WNDCLASSW)]
+    user32.DestroyWindow.argtypes = [wintypes.HWND]
+    user32.UnregisterClassW.argtypes = [wintypes.LPCWSTR, wintypes.HINSTANCE]
     instance = kernel32.GetModuleHandleW(None)
     window_class = WNDCLASSW(lpfnWndProc=callback, hInstance=instance,
                              lpszClassName=name)
@@ -110,4 +113,8 @@ def _win32_window(on_message):
                                   None, instance, None)
     if not hwnd:
         raise ctypes.WinError(ctypes.get_last_error())
-    return hwnd, (callback, window_class, name, instance)
+    def destroy():
+        user32.DestroyWindow(hwnd)
+        user32.UnregisterClassW(name, instance)
+
+    return hwnd, (callback, window_class, destroy)

@@ -114,6 +114,7 @@ def test_a_missing_library_names_the_setting(tmp_path):
     with pytest.raises(rv4410.LibraryNotFoundError, match="RV4410_LIBRARY"):
         rv4410.load_library(str(tmp_path / "libRV4410.so"))
     rv4410.load_library(os.environ.get("RV4410_LIBRARY"))  # back to the real one
+    assert "Version 3" in rv4410.library_version()
 
 
 def test_pip_installs_the_package_without_a_download(tmp_path):
