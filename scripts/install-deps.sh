@@ -11,6 +11,8 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
   python3 python3-pyftpdlib socat procps
   help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
+  python3-pytest python3-setuptools python3-venv python3-numpy
+  mono-mcs mono-runtime fp-compiler fp-units-rtl
   g++-mingw-w64-i686 binutils-mingw-w64-i686)
 wine_packages=(wine wine32:i386)
 

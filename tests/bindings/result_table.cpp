@@ -1,0 +1,13 @@
+// Prints the library's one table of result codes as "code<TAB>name<TAB>
+// meaning" lines: the source every binding's own table is generated from.
+#include <cstdio>
+
+// The table's home; the one line to change when it moves.
+#include "interface/result_codes.h"
+
+int main() {
+  for (const rv4410::ResultCodeInfo& info : rv4410::kResultCodes)
+    std::printf("%u\t%s\t%s\n", static_cast<unsigned>(info.code), info.name,
+                info.meaning);
+  return 0;
+}
