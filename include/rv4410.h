@@ -58,7 +58,6 @@
  * account; `ODU_TRACE`, a file to which each connection appends a
  * transcript of the console with the passwords masked.
  *
- * @anchor exchange_failures
  * Any exchange with the unit can fail with:
  * - 1460 (#ODU_ERROR_TIMEOUT): no byte arrived within the bound, or a
  *   serial write or its echo moved fewer bytes than expected;
@@ -288,7 +287,7 @@ void ODU_API odu_GetDllVersion(char *buffer, int32_t size);
  * `ODU_CONNECT_TIMEOUT_MS`.
  * @retval 10061 network: nothing listens at the unit's console port.
  * @retval 11001 network: the host name does not resolve (11002: not now).
- * @retval other any code of an exchange (see @ref exchange_failures) or of
+ * @retval other any code of an exchange (see @ref exchanges) or of
  * the socket layer (10051, 10065, ...).
  */
 uint32_t ODU_API odu_Open(int32_t *handle, int32_t kind, const char *target,
@@ -318,7 +317,7 @@ uint32_t ODU_API odu_Close(int32_t handle);
  * @retval 0 read.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `status` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_GetStatus(int32_t handle, OduStatus *status);
 /**
@@ -335,16 +334,15 @@ uint32_t ODU_API odu_GetStatus(int32_t handle, OduStatus *status);
  * code 3).
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `sensors` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_GetSensor(int32_t handle, OduSensor sensors[6]);
 /**
  * @brief Reads the user text kept in the unit's memory words (up to 7168
  * characters).
  *
- * Talks to the unit: the text is read in blocks of 512 characters, up to
- * the block after the one where it ends (at most 14 exchanges), each wait
- * within `ODU_TIMEOUT_MS`.
+ * Talks to the unit: the text is read in blocks of 512 characters until it
+ * has ended (at most 14 exchanges), each wait within `ODU_TIMEOUT_MS`.
  * @param handle an open connection.
  * @param buffer receives the text as strncpy copies it: a text of `size`
  * characters or more fills the buffer without a terminating zero, a shorter
@@ -355,7 +353,7 @@ uint32_t ODU_API odu_GetSensor(int32_t handle, OduSensor sensors[6]);
  * @retval 0 read.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `buffer` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_GetUserText(int32_t handle, char *buffer, int32_t size);
 /**
@@ -376,7 +374,7 @@ uint32_t ODU_API odu_GetUserText(int32_t handle, char *buffer, int32_t size);
  * @retval 9 the records kept coming back out of order (16 tries).
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `records` is null.
- * @retval other a failed exchange (see @ref exchange_failures); a failed
+ * @retval other a failed exchange (see @ref exchanges); a failed
  * send is tried again like an out-of-order reply.
  */
 uint32_t ODU_API odu_GetPHD(int32_t handle,
@@ -393,7 +391,7 @@ uint32_t ODU_API odu_GetPHD(int32_t handle,
  * @retval 0 the unit accepted them.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `settings` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetIpAddress(int32_t handle,
                                   const OduIpSettings *settings);
@@ -411,7 +409,7 @@ uint32_t ODU_API odu_SetIpAddress(int32_t handle,
  * prompt); or it is longer than 245 characters (the command line would pass
  * 254). Nothing is sent then.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetPassword(int32_t handle, const char *password);
 /**
@@ -428,7 +426,7 @@ uint32_t ODU_API odu_SetPassword(int32_t handle, const char *password);
  * @retval 87 `server` is null, or holds a line break, ": ", "> " or "# ",
  * or is longer than 250 characters; nothing is sent.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetNtpServer(int32_t handle, const char *server);
 /**
@@ -440,7 +438,7 @@ uint32_t ODU_API odu_SetNtpServer(int32_t handle, const char *server);
  * @retval 0 set.
  * @retval 13 the unit rejected the value.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetPeriod(int32_t handle, uint32_t period);
 /**
@@ -451,7 +449,7 @@ uint32_t ODU_API odu_SetPeriod(int32_t handle, uint32_t period);
  * @param mode non-zero "L" (the ring overwrites its oldest records), 0 "S".
  * @retval 0 set.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetMode(int32_t handle, int32_t mode);
 /**
@@ -462,7 +460,7 @@ uint32_t ODU_API odu_SetMode(int32_t handle, int32_t mode);
  * @param pfail non-zero "C" (logging goes on), 0 "H".
  * @retval 0 set.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetPfail(int32_t handle, int32_t pfail);
 /**
@@ -474,7 +472,7 @@ uint32_t ODU_API odu_SetPfail(int32_t handle, int32_t pfail);
  * OduStatus::fan).
  * @retval 0 set.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetFanCtrl(int32_t handle, int32_t fan);
 /**
@@ -486,7 +484,7 @@ uint32_t ODU_API odu_SetFanCtrl(int32_t handle, int32_t fan);
  * @retval 0 set.
  * @retval 87 a time before 1970; nothing is sent.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetTime(int32_t handle, int32_t time);
 /**
@@ -501,7 +499,7 @@ uint32_t ODU_API odu_SetTime(int32_t handle, int32_t time);
  * @retval 0 written.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `sensors` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetSensor(int32_t handle, const OduSensor sensors[6]);
 /**
@@ -516,7 +514,7 @@ uint32_t ODU_API odu_SetSensor(int32_t handle, const OduSensor sensors[6]);
  * @retval 0 written.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `text` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SetUserText(int32_t handle, const char *text);
 /**
@@ -529,7 +527,7 @@ uint32_t ODU_API odu_SetUserText(int32_t handle, const char *text);
  * @param handle an open connection.
  * @retval 0 sent.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed send (see @ref exchange_failures).
+ * @retval other a failed send (see @ref exchanges).
  */
 uint32_t ODU_API odu_Reboot(int32_t handle);
 /**
@@ -539,7 +537,7 @@ uint32_t ODU_API odu_Reboot(int32_t handle);
  * @param handle an open connection.
  * @retval 0 done.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_Factory(int32_t handle);
 /**
@@ -549,7 +547,7 @@ uint32_t ODU_API odu_Factory(int32_t handle);
  * @param handle an open connection.
  * @retval 0 done.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_Reset(int32_t handle);
 /**
@@ -562,7 +560,7 @@ uint32_t ODU_API odu_Reset(int32_t handle);
  * UTC (seconds west, without daylight saving).
  * @retval 0 started.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_Start(int32_t handle, int32_t now);
 /**
@@ -572,7 +570,7 @@ uint32_t ODU_API odu_Start(int32_t handle, int32_t now);
  * @param handle an open connection.
  * @retval 0 stopped.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_Stop(int32_t handle);
 /**
@@ -585,7 +583,7 @@ uint32_t ODU_API odu_Stop(int32_t handle);
  * @retval 0 measured.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `record` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_MeasurePHD(int32_t handle, OduPhdRecord *record);
 /**
@@ -596,7 +594,7 @@ uint32_t ODU_API odu_MeasurePHD(int32_t handle, OduPhdRecord *record);
  * @param handle an open connection.
  * @retval 0 saved.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_SaveToFlash(int32_t handle);
 /**
@@ -607,7 +605,7 @@ uint32_t ODU_API odu_SaveToFlash(int32_t handle);
  * @param handle an open connection.
  * @retval 0 restored.
  * @retval 6 no open connection. @retval 170 the handle is busy.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_RestorFromFlash(int32_t handle);
 /**
@@ -647,13 +645,13 @@ uint32_t ODU_API odu_RestorFromFlash(int32_t handle);
  * @retval 13 the image fails its check; or the unit rejected it.
  * @retval 3,5,32 the file's folder does not exist, the file is protected,
  * or another program holds it.
- * @retval 12002,12003,12007,12014,12015,12029,12030 the FTP upload failed:
- * timed out, a step refused (missing folder, store failed), name not
- * resolved, password rejected, login failed, no server answered, connection
- * aborted.
+ * @retval 12002,12003,12004,12007,12014,12015,12029,12030,12031 the FTP
+ * upload failed: timed out, a step refused (missing folder, store failed),
+ * the FTP client failed, name not resolved, password rejected, login
+ * failed, no server answered, connection aborted, connection reset.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval 87 `file` is null.
- * @retval other a failed exchange (see @ref exchange_failures).
+ * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_UpdateFirmware(int32_t handle, const char *file,
                                     HWND window, uint32_t message);
