@@ -13,8 +13,9 @@
  * system pass through as the Windows numbers a Windows caller would see:
  * Windows Sockets numbers (10000 and up) from the network, system error
  * numbers from files and serial ports, Internet-transfer numbers (12000 and
- * up) from the firmware upload. odu_ResultName() and odu_ResultText() name
- * every code the library returns.
+ * up) from the firmware upload. odu_ResultName() and odu_ResultText() give
+ * the name and meaning of every code the library produces or maps a system
+ * error to; a system code outside that set reads as "UNKNOWN".
  *
  * @section buffers Buffers and null pointers
  * All records, arrays and text buffers belong to the caller; the library
@@ -39,7 +40,7 @@
  * environment when the connection is opened (later changes affect only
  * later odu_Open() calls):
  * - `ODU_TIMEOUT_MS` (default 3000): each wait for a byte from the unit, and
- *   each wait to send.
+ *   each wait to send on the network (a serial write has a fixed 3000 ms).
  * - `ODU_CONNECT_TIMEOUT_MS` (default 10000): establishing the TCP
  *   connection (name resolution takes what the system resolver takes), and
  *   the FTP connection of a firmware upload.
