@@ -13,6 +13,7 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
   python3-pytest python3-setuptools python3-venv python3-numpy
   mono-mcs mono-runtime fp-compiler fp-units-rtl
+  python3 python3-pyftpdlib socat procps doxygen
   g++-mingw-w64-i686 binutils-mingw-w64-i686)
 wine_packages=(wine wine32:i386)
 

@@ -7,17 +7,8 @@
 #include "commands.h"
 #include "completion_table.h"
 #include "failure.h"
-#include "result_codes.h"
 
 namespace odu {
-
-std::string DescribeResult(uint32_t code) {
-  if (const rv4410::ResultCodeInfo* info = rv4410::FindResultCode(code))
-    return std::to_string(code) + " " + info->name + ": " + info->meaning;
-  return std::to_string(code) +
-         " UNKNOWN: a code of the operating system or network that this "
-         "tool does not describe";
-}
 
 namespace {
 
