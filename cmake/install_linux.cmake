@@ -51,7 +51,4 @@ install(FILES ${PROJECT_BINARY_DIR}/RV4410Config.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/completion/bash_completion.cmake)
 
-# The HTML reference, when the tree builds one.
-set(ODU_DOCS_HTML_DIR ${PROJECT_BINARY_DIR}/docs/html CACHE PATH
-  "HTML reference to install to the doc folder, if it is built")
-install(DIRECTORY ${ODU_DOCS_HTML_DIR}/ DESTINATION ${ODU_DOC_DIR}/html OPTIONAL)
+# The HTML reference is installed by cmake/docs.cmake, into the same folder.
