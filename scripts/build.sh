@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds both targets: the native Linux tree (build/linux), the libFuzzer
-# harnesses in a clang tree (build/fuzz), and the 32-bit Windows DLL with its
-# Windows tests (build/win32).
+# Builds every target: the native Linux tree (build/linux), the libFuzzer
+# harnesses in a clang tree (build/fuzz), and the 32-bit and 64-bit Windows
+# DLLs with their Windows tests (build/win32, build/win64).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -13,8 +13,10 @@ if [ "${ODU_SKIP_FUZZ:-0}" != 1 ]; then
   cmake --build build/fuzz -j"$jobs"
 fi
 if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then
-  cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
-    -DODU_SIM="$PWD/build/linux/sim/odu-sim" >/dev/null
-  cmake --build build/win32 -j"$jobs"
+  for tree in win32:i686 win64:x86_64; do
+    cmake -S . -B "build/${tree%:*}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-${tree#*:}-w64-mingw32.cmake" \
+      -DODU_SIM="$PWD/build/linux/sim/odu-sim" >/dev/null
+    cmake --build "build/${tree%:*}" -j"$jobs"
+  done
 fi

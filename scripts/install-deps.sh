@@ -16,6 +16,9 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   python3 python3-pyftpdlib socat procps doxygen
   g++-mingw-w64-i686 binutils-mingw-w64-i686)
 wine_packages=(wine wine32:i386)
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+wine_packages=(wine wine32:i386 wine64)
 
 for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then

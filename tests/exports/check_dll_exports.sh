@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# The DLL's export table holds every name of the .def file, undecorated, at
-# its ordinal; and the DLL imports Windows system DLLs only.
+# The DLL is of the expected format (pei-i386 or pei-x86-64: a 64-bit Wine
+# runs a 32-bit program too, so the suite alone would not tell); its export
+# table holds every name of the .def file, undecorated, at its ordinal; and
+# it imports Windows system DLLs only.
+#
+#   check_dll_exports.sh DLL DEF [FORMAT]      (env OBJDUMP: the tree's objdump)
 set -euo pipefail
-dll=$1 def=$2
+dll=$1 def=$2 format=${3:-pei-i386}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 dump=$($objdump -p "$dll")
+actual_format=$(echo "$dump" | sed -n 's/.*file format //p' | head -n 1)
+if [ "$actual_format" != "$format" ]; then
+  echo "$dll is $actual_format, not $format" >&2
+  exit 1
+fi
 expected=$(awk '/@[0-9]+/ {sub("@","",$2); print $2, $1}' "$def" | sort -n)
 # The name table lists "[index] name"; the ordinal is the index plus the base.
 base=$(echo "$dump" | awk '/^Ordinal Base/ {print $3}')
@@ -21,4 +30,4 @@ if [ -n "$bad" ]; then
   echo "non-system imports: $bad" >&2
   exit 1
 fi
-echo "$(echo "$actual" | wc -l) exports at their ordinals; imports: $(echo $imports)"
+echo "$format; $(echo "$actual" | wc -l) exports at their ordinals; imports: $(echo $imports)"

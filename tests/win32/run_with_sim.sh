@@ -22,8 +22,8 @@ fail() {
   fail "ODU_SIM must name the native odu-sim (configure with -DODU_SIM=...)"
 [ -d "$prefix/drive_c" ] || fail "no wine prefix at $prefix"
 
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
+source "$here/wine_env.sh"
+wine=$(wine_loader "$(wine_arch)") || fail "no Wine for the prefix at $prefix"
 
 # COM ports the pty is reachable under: those found through the registry
 # (two digits, so only the "\\.\" form opens them), one named directly; and
@@ -117,7 +117,7 @@ silent_line=$(wait_for_line 5 "silent ") || fail "no silent pty"
 ln -sfn "${silent_line#silent }" "$prefix/dosdevices/com$silent_com"
 
 reg_add() {
-  timeout 120 wine reg add "$@" /f >/dev/null || fail "wine reg add $1 failed"
+  timeout 120 "$wine" reg add "$@" /f >/dev/null || fail "wine reg add $1 failed"
 }
 ln -sfn "$pty" "$prefix/dosdevices/com$direct_com"
 # The NT family's key of the unit's USB interface.
@@ -137,7 +137,7 @@ export ODU_TEST_PASSWORD=$sim_password
 export ODU_TEST_DISCOVERED_PORT="\\\\.\\COM$discovered_com" ODU_TEST_DIRECT_PORT="COM$direct_com"
 export ODU_TEST_SILENT_PORT="\\\\.\\COM$silent_com"
 export ODU_TEST_FILL_TELNET_PORT=${fill_telnet_line##*:}
-export ODU_TEST_FTP_ROOT=$(winepath -w "$ftp_root" 2>/dev/null)
+export ODU_TEST_FTP_ROOT=$("$wine" winepath -w "$ftp_root" 2>/dev/null)
 unset ODU_SERIAL_PORT ODU_TRACE
 
 # The whole program on Wine's own Windows version (an NT version above 5),
@@ -154,18 +154,18 @@ run_pass() {
   rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$driver_com"
   ln -sfn "$pty" "$prefix/dosdevices/com$com"
   if [ "$version" = default ]; then
-    timeout 120 wine reg delete "$app_key" /f >/dev/null 2>&1 || true
+    timeout 120 "$wine" reg delete "$app_key" /f >/dev/null 2>&1 || true
   else
     reg_add "$app_key" /v Version /t REG_SZ /d "$version"
   fi
   echo "---- $* (Windows version: $version) ----"
-  timeout 300 wine "$@" || status=1
+  timeout 300 "$wine" "$@" || status=1
 }
 fill_filter="--gtest_filter=DefaultFillWithAWindow.*"
 # A caller's own arguments (a filter, say) choose the one pass.
 if [ $# -eq 1 ]; then
   # The fill waits out two minutes of real time; the passes run meanwhile.
-  timeout 300 wine "$1" "$fill_filter" >"$work/fill.out" 2>&1 &
+  timeout 300 "$wine" "$1" "$fill_filter" >"$work/fill.out" 2>&1 &
   fill_pid=$!
   run_pass default "$discovered_com" "$@" "--gtest_filter=-DefaultFillWithAWindow.*"
   run_pass winxp "$discovered_com" "$@" "$discovery_filter"
@@ -177,7 +177,7 @@ if [ $# -eq 1 ]; then
 else
   run_pass default "$discovered_com" "$@"
 fi
-timeout 120 wine reg delete "$app_key" /f >/dev/null 2>&1 || true
+timeout 120 "$wine" reg delete "$app_key" /f >/dev/null 2>&1 || true
 
 if [ "$status" -ne 0 ]; then
   for trace in "$work/sim.trace" "$work/fill-sim.trace"; do
