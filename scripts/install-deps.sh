@@ -9,13 +9,10 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
-  python3 python3-pyftpdlib socat procps
+  python3 python3-pyftpdlib socat procps doxygen
   help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
   python3-pytest python3-setuptools python3-venv python3-numpy
   mono-mcs mono-runtime fp-compiler fp-units-rtl
-  python3 python3-pyftpdlib socat procps doxygen
-  g++-mingw-w64-i686 binutils-mingw-w64-i686)
-wine_packages=(wine wine32:i386)
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
 wine_packages=(wine wine32:i386 wine64)
