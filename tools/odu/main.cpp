@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "result_codes.h"
+#include "terminal.h"
 
 namespace odu {
 
@@ -57,8 +58,10 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", ODU_TOOL_VERSION);
 
   auto* where = app.add_option_group("connection", "Which unit, and how");
-  auto* host = where->add_option("--host", g.host,
-                                 "the unit's host name or IPv4 address");
+  auto* host =
+      where->add_option("--host", g.host,
+                        "the unit's host name or IPv4 address, optionally "
+                        "with :PORT");
   auto* usb = where->add_flag("--usb", g.usb,
                               "the unit on its USB serial port "
                               "(ODU_SERIAL_PORT names one directly)");
@@ -363,6 +366,7 @@ int Run(int argc, char** argv) {
 }  // namespace odu
 
 int main(int argc, char** argv) {
+  odu::UseBinaryStandardStreams();
   try {
     return odu::Run(argc, argv);
   } catch (const std::exception& e) {
