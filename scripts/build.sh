@@ -15,6 +15,7 @@ fi
 if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then
   cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
-    -DODU_SIM="$PWD/build/linux/sim/odu-sim" >/dev/null
+    -DODU_SIM="$PWD/build/linux/sim/odu-sim" \
+    -DODU_LINUX_TOOL="$PWD/build/linux/tools/odu/odu" >/dev/null
   cmake --build build/win32 -j"$jobs"
 fi

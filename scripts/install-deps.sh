@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
   python3 python3-pyftpdlib socat procps
-  g++-mingw-w64-i686 binutils-mingw-w64-i686)
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 llvm lld)
 wine_packages=(wine wine32:i386)
 
 for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
