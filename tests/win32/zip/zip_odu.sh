@@ -49,6 +49,13 @@ expect_same "the CSV files" "$(cat "$work/linux/range.csv")" \
 [ "$(wc -l <"$work/windows/range.csv")" -eq 121 ] ||
   expect_same "CSV lines" 121 "$(wc -l <"$work/windows/range.csv")"
 
+# The second run replaces the state file that the first one wrote.
+for run in first second; do
+  same "log --new, $run run" "${unit[@]}" log --new --state state.json --csv -o new.csv
+  expect_same "log --new, $run run: the CSV files" "$(cat "$work/linux/new.csv")" \
+    "$(cat "$work/windows/new.csv")"
+done
+
 period() { run "$1" "${unit[@]}" --json status | sed -n 's/^  "period": \(.*\),$/\1/p'; }
 expect_same "set period on Windows" "period set to 42 s
 stderr:
