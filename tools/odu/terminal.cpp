@@ -36,8 +36,11 @@ void ProgressBar::Draw() {
   lastPercent_ = percent;
   // The whole line fits the terminal: "\rLABEL [BAR] 100%".
   constexpr int kWidth = 30, kNarrowest = 10;
-  const int room = StderrColumns() - static_cast<int>(label_.size()) - 8;
-  const int width = room <= 0 ? kWidth : std::clamp(room, kNarrowest, kWidth);
+  const int columns = StderrColumns();
+  const int width =
+      columns <= 0 ? kWidth
+                   : std::clamp(columns - static_cast<int>(label_.size()) - 8,
+                                kNarrowest, kWidth);
   const int filled = percent * width / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.resize(static_cast<size_t>(width), '.');

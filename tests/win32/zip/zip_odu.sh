@@ -50,9 +50,9 @@ expect_same "the CSV files" "$(cat "$work/linux/range.csv")" \
   expect_same "CSV lines" 121 "$(wc -l <"$work/windows/range.csv")"
 
 # The second run replaces the state file that the first one wrote.
-for run in first second; do
-  same "log --new, $run run" "${unit[@]}" log --new --state state.json --csv -o new.csv
-  expect_same "log --new, $run run: the CSV files" "$(cat "$work/linux/new.csv")" \
+for pass in first second; do
+  same "log --new, $pass run" "${unit[@]}" log --new --state state.json --csv -o new.csv
+  expect_same "log --new, $pass run: the CSV files" "$(cat "$work/linux/new.csv")" \
     "$(cat "$work/windows/new.csv")"
 done
 
@@ -71,6 +71,8 @@ expect_same "wrong password: exit 1 and the code's line" \
   "stderr:
 86 ERROR_INVALID_PASSWORD: the unit rejected the console password
 exit: 1" "$(run windows "${unit[@]}" status)"
+same "version" version
+same "help" --help
 same "bad command line" "${unit[@]}" log --last 3 --start 5 --count 1
 same "unknown option" --frobnicate status
 expect_same "bad command line: exit 2" "exit: 2" \
