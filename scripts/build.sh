@@ -16,7 +16,8 @@ if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then
   for tree in win32:i686 win64:x86_64; do
     cmake -S . -B "build/${tree%:*}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-${tree#*:}-w64-mingw32.cmake" \
-      -DODU_SIM="$PWD/build/linux/sim/odu-sim" >/dev/null
+      -DODU_SIM="$PWD/build/linux/sim/odu-sim" \
+      -DODU_LINUX_TOOL="$PWD/build/linux/tools/odu/odu" >/dev/null
     cmake --build "build/${tree%:*}" -j"$jobs"
   done
 fi

@@ -14,7 +14,7 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   python3-pytest python3-setuptools python3-venv python3-numpy
   mono-mcs mono-runtime fp-compiler fp-units-rtl
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 llvm lld)
 wine_packages=(wine wine32:i386 wine64)
 
 for p in "${packages[@]}"; do have "$p" || need+=("$p"); done

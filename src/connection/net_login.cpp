@@ -20,8 +20,11 @@ constexpr int kPromptLineBudget = 16;
 
 Result COduNet::Open(const char* target, const char* password) {
   if (!target || !password) return err::kInvalidParameter;
-  Result r =
-      socket.Connect(target, settings_.telnetPort, settings_.connectTimeoutMs);
+  std::string host;
+  uint16_t port = 0;
+  if (!SplitNetworkTarget(target, settings_.telnetPort, &host, &port))
+    return err::kInvalidParameter;
+  Result r = socket.Connect(host.c_str(), port, settings_.connectTimeoutMs);
   if (r != 0) return r;
   r = Login(password);
   if (r != 0) Close();

@@ -20,4 +20,10 @@ struct Settings {
   static Settings FromEnvironment();
 };
 
+// A network target: "HOST", or "HOST:PORT" with a decimal port from 1 to
+// 65535 that overrides `defaultPort`. False, with nothing set, for a target
+// whose port is empty, not decimal or out of range.
+bool SplitNetworkTarget(const std::string& target, uint16_t defaultPort,
+                        std::string* host, uint16_t* port);
+
 }  // namespace rv4410

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -170,6 +171,9 @@ OduRun RunOduOnTerminal(const std::vector<std::string>& args,
     ::close(master);
     return run;
   }
+  // Drain closes the master once the child is gone; a second descriptor
+  // still reads the terminal's modes.
+  const int probe = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
   bool answered = waitFor.empty();
   Drain(
       pid, {out[0], master}, {&run.out, &run.err},
@@ -180,6 +184,9 @@ OduRun RunOduOnTerminal(const std::vector<std::string>& args,
         (void)::write(master, answer.data(), answer.size());
       });
   run.exitCode = Reap(pid);
+  termios modes{};
+  run.echoAtEnd = ::tcgetattr(probe, &modes) == 0 && (modes.c_lflag & ECHO);
+  ::close(probe);
   return run;
 }
 

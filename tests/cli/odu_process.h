@@ -13,6 +13,7 @@ struct OduRun {
   int exitCode = -1;  // -1: the child did not exit normally
   std::string out;
   std::string err;
+  bool echoAtEnd = false;  // RunOduOnTerminal: the terminal echoes again
 };
 
 using EnvChanges = std::vector<std::pair<std::string, std::string>>;
@@ -24,7 +25,7 @@ OduRun RunOdu(const std::vector<std::string>& args, const EnvChanges& env = {},
 // stdin and stderr on a fresh pseudo-terminal that is the child's
 // controlling terminal; stdout on a pipe. Whenever the terminal has shown
 // `waitFor` (if not empty), `answer` is typed once. `err` holds everything
-// the terminal showed.
+// the terminal showed; `echoAtEnd` what the terminal was left with.
 OduRun RunOduOnTerminal(const std::vector<std::string>& args,
                         const EnvChanges& env, const std::string& waitFor,
                         const std::string& answer);

@@ -21,6 +21,15 @@ TEST_F(AtTerminal, AsksForThePasswordWithoutEchoingIt) {
   EXPECT_EQ(ParseJson(run.out)["model"], "RV44-10");
 }
 
+TEST_F(AtTerminal, CtrlCAtThePasswordPromptLeavesEchoOn) {
+  const OduRun run =
+      RunOduOnTerminal({"--host", "127.0.0.1", "status"},
+                       {{"ODU_PASSWORD", ""}}, "Console password: ", "sec\x03");
+  EXPECT_EQ(run.exitCode, -1) << "ended by the interrupt: " << run.err;
+  EXPECT_TRUE(run.echoAtEnd);
+  EXPECT_EQ(sim().acceptedConnections(), 0u);
+}
+
 TEST_F(AtTerminal, LogDownloadShowsProgressOnlyOnATerminal) {
   const std::vector<std::string> args = {"--host", "127.0.0.1", "log",
                                          "--csv",  "--chunk",   "40"};

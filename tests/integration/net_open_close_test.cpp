@@ -2,6 +2,7 @@
 // exports: the login, the logout, and the handle table at its limit.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "common/sim_fixture.h"
@@ -51,6 +52,42 @@ TEST_F(NetOpenClose, FindsTheUnitByAddressOrByName) {
     EXPECT_EQ(odu_Close(handle), 0u) << target;
   }
   EXPECT_EQ(sim().acceptedConnections(), 2u);
+}
+
+// A port in the target wins over ODU_TELNET_PORT (here a port where no one
+// listens); a port that cannot be one is refused before any connection.
+TEST_F(NetOpenClose, TargetMayCarryThePort) {
+  setenv("ODU_TELNET_PORT", "1", 1);
+  const std::string port = std::to_string(this->port());
+  const struct {
+    std::string target;
+    uint32_t result;
+  } cases[] = {
+      {"127.0.0.1:" + port, 0},
+      {"localhost:" + port, 0},
+      {"127.0.0.1:000" + port, 0},
+      {"127.0.0.1:", ODU_ERROR_INVALID_PARAMETER},
+      {"127.0.0.1:telnet", ODU_ERROR_INVALID_PARAMETER},
+      {"127.0.0.1:+" + port, ODU_ERROR_INVALID_PARAMETER},
+      {"127.0.0.1: " + port, ODU_ERROR_INVALID_PARAMETER},
+      {"127.0.0.1:0", ODU_ERROR_INVALID_PARAMETER},
+      {"127.0.0.1:65536", ODU_ERROR_INVALID_PARAMETER},
+      {"127.0.0.1:4294967319", ODU_ERROR_INVALID_PARAMETER},
+      {"127.0.0.1:" + port + ":" + port, ODU_ERROR_INVALID_PARAMETER},
+  };
+  size_t good = 0;
+  for (const auto& c : cases) {
+    int32_t handle = 0;
+    EXPECT_EQ(odu_Open(&handle, ODU_CONNECTION_NETWORK, c.target.c_str(),
+                       kUnitPassword),
+              c.result)
+        << c.target;
+    if (c.result == 0) {
+      ++good;
+      EXPECT_EQ(odu_Close(handle), 0u) << c.target;
+    }
+    EXPECT_EQ(sim().acceptedConnections(), good) << c.target;
+  }
 }
 
 TEST_F(NetOpenClose, AWrongPasswordIsRefusedAndStillLogsOut) {

@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "format.h"
 #include "log_download.h"
+#include "progress_window.h"
 #include "records.h"
 #include "terminal.h"
 
@@ -128,10 +129,10 @@ class ProgressWindow {
  public:
   ProgressWindow() {
     if (StderrIsTerminal())
-      window_ = odu_CreateProgressWindow(&FirmwareProgress::Proc, &progress_);
+      window_ = OpenProgressWindow(&FirmwareProgress::Proc, &progress_);
   }
   ~ProgressWindow() {
-    if (window_) odu_DestroyProgressWindow(window_);
+    if (window_) CloseProgressWindow(window_);
   }
   HWND get() const { return window_; }
 

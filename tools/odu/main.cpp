@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "completion_table.h"
 #include "failure.h"
+#include "terminal.h"
 
 namespace odu {
 
@@ -50,8 +51,10 @@ int Run(int argc, char** argv) {
   AddCompletionTableFlag(app);
 
   auto* where = app.add_option_group("connection", "Which unit, and how");
-  auto* host = where->add_option("--host", g.host,
-                                 "the unit's host name or IPv4 address");
+  auto* host =
+      where->add_option("--host", g.host,
+                        "the unit's host name or IPv4 address, optionally "
+                        "with :PORT");
   auto* usb = where->add_flag("--usb", g.usb,
                               "the unit on its USB serial port "
                               "(ODU_SERIAL_PORT names one directly)");
@@ -356,6 +359,7 @@ int Run(int argc, char** argv) {
 }  // namespace odu
 
 int main(int argc, char** argv) {
+  odu::UseBinaryStandardStreams();
   try {
     return odu::Run(argc, argv);
   } catch (const std::exception& e) {

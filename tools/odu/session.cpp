@@ -1,8 +1,8 @@
 #include "session.h"
 
-#include <cstdlib>
 #include <fstream>
 
+#include "environment.h"
 #include "failure.h"
 #include "terminal.h"
 
@@ -10,10 +10,10 @@ namespace odu {
 
 void ApplyLibrarySettings(const GlobalOptions& options) {
   if (options.port > 0)
-    ::setenv("ODU_TELNET_PORT", std::to_string(options.port).c_str(), 1);
+    SetVariable("ODU_TELNET_PORT", std::to_string(options.port));
   if (options.timeoutMs > 0)
-    ::setenv("ODU_TIMEOUT_MS", std::to_string(options.timeoutMs).c_str(), 1);
-  if (!options.trace.empty()) ::setenv("ODU_TRACE", options.trace.c_str(), 1);
+    SetVariable("ODU_TIMEOUT_MS", std::to_string(options.timeoutMs));
+  if (!options.trace.empty()) SetVariable("ODU_TRACE", options.trace);
 }
 
 std::string ConsolePassword(const GlobalOptions& options) {
@@ -26,7 +26,7 @@ std::string ConsolePassword(const GlobalOptions& options) {
     if (!password.empty() && password.back() == '\r') password.pop_back();
     return password;
   }
-  if (const char* env = std::getenv("ODU_PASSWORD")) return env;
+  if (auto env = GetVariable("ODU_PASSWORD")) return *env;
   if (auto typed = PromptSecret("Console password: ")) return *typed;
   throw UsageError(
       "no console password: give --password-file FILE, set ODU_PASSWORD, or "

@@ -1,49 +1,9 @@
 #include "terminal.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 namespace odu {
-
-bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
-
-std::optional<std::string> PromptSecret(const std::string& question) {
-  int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  quiet.c_lflag |= ECHONL;
-  // Echo off before the question: what is typed once the question shows
-  // is neither echoed nor discarded by the flush.
-  ::tcsetattr(fd, TCSAFLUSH, &quiet);
-  (void)::write(fd, question.data(), question.size());
-  std::string answer;
-  bool ended = false;
-  for (;;) {
-    char c = 0;
-    ssize_t n = ::read(fd, &c, 1);
-    if (n <= 0) {
-      ended = answer.empty();
-      break;
-    }
-    if (c == '\n' || c == '\r') break;
-    answer.push_back(c);
-  }
-  ::tcsetattr(fd, TCSAFLUSH, &saved);
-  ::close(fd);
-  if (ended) return std::nullopt;
-  return answer;
-}
 
 ProgressBar::ProgressBar(std::string label)
     : label_(std::move(label)), enabled_(StderrIsTerminal()) {}
@@ -74,10 +34,16 @@ void ProgressBar::Draw() {
   const int percent = static_cast<int>(done * 100 / span);
   if (percent == lastPercent_) return;
   lastPercent_ = percent;
-  constexpr int kWidth = 30;
-  const int filled = percent * kWidth / 100;
+  // The whole line fits the terminal: "\rLABEL [BAR] 100%".
+  constexpr int kWidth = 30, kNarrowest = 10;
+  const int columns = StderrColumns();
+  const int width =
+      columns <= 0 ? kWidth
+                   : std::clamp(columns - static_cast<int>(label_.size()) - 8,
+                                kNarrowest, kWidth);
+  const int filled = percent * width / 100;
   std::string bar(static_cast<size_t>(filled), '#');
-  bar.resize(kWidth, '.');
+  bar.resize(static_cast<size_t>(width), '.');
   std::fprintf(stderr, "\r%s [%s] %3d%%", label_.c_str(), bar.c_str(), percent);
   std::fflush(stderr);
   drawn_ = true;

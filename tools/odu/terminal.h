@@ -1,5 +1,6 @@
-// The terminal: whether stderr is one, reading a secret without echo, and
-// progress bars.
+// The terminal: whether stderr is one and how wide, reading a secret without
+// echo, and progress bars. The operating system's side lives in
+// platform/posix and platform/win32.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,17 @@ namespace odu {
 bool StderrIsTerminal();
 bool StdinIsTerminal();
 
-// Asks on the controlling terminal with echo off; nothing when there is no
-// terminal or the user ends the input.
+// Columns of the terminal on stderr; 0 when unknown.
+int StderrColumns();
+
+// Asks on the controlling terminal (the console) with echo off; nothing
+// when there is no terminal or the user ends the input. An interrupt while
+// it asks puts echo back before the tool ends.
 std::optional<std::string> PromptSecret(const std::string& question);
+
+// Standard input and output carry bytes as they are: the same CSV and JSON
+// on every build, no line ends rewritten.
+void UseBinaryStandardStreams();
 
 // A bar on stderr, drawn only when stderr is a terminal, so that scripts
 // and log files never see it.
