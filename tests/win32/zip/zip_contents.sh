@@ -3,9 +3,9 @@
 # debug sections, its version record and PE image version come from the
 # project's version, and its export table is the one of the .def file.
 #
-#   zip_contents.sh UNPACK_DIR VERSION VERSION_RECORD_EXE DEF   (WINEPREFIX)
+#   zip_contents.sh UNPACK_DIR VERSION VERSION_RECORD_EXE DEF [FORMAT]   (WINEPREFIX)
 set -euo pipefail
-unpacked=$1 version=$2 version_record=$3 def=$4
+unpacked=$1 version=$2 version_record=$3 def=$4 format=${5:-pei-i386}
 here=$(cd "$(dirname "$0")" && pwd)
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
@@ -50,6 +50,6 @@ if [ "$expected" != "$actual" ]; then
   fail "the version record of the zip's DLL"
 fi
 
-"$here/../../exports/check_dll_exports.sh" "$dll" "$def" || fail "export table"
+"$here/../../exports/check_dll_exports.sh" "$dll" "$def" "$format" || fail "export table"
 [ "$failures" -eq 0 ] || exit 1
 echo "zip contents, version record and exports as expected"
