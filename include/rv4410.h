@@ -24,7 +24,14 @@
 #include <stdint.h>
 
 #ifdef _WIN32
+#ifdef RV4410_CORE
+/* The library's own code sees no Windows header: a window is an opaque
+   handle to it, the same type that <windows.h> declares. */
+struct HWND__;
+typedef struct HWND__ *HWND;
+#else
 #include <windows.h>
+#endif
 #define ODU_API __stdcall
 #else
 #define ODU_API
@@ -43,6 +50,7 @@ extern "C" {
 #define ODU_SUCCESS 0
 #define ODU_ERROR_INVALID_FUNCTION 1
 #define ODU_ERROR_FILE_NOT_FOUND 2
+#define ODU_ERROR_PATH_NOT_FOUND 3
 #define ODU_ERROR_ACCESS_DENIED 5
 #define ODU_ERROR_INVALID_HANDLE 6
 #define ODU_ERROR_NOT_ENOUGH_MEMORY 8
@@ -52,6 +60,7 @@ extern "C" {
 #define ODU_ERROR_BAD_COMMAND 22
 #define ODU_ERROR_WRITE_FAULT 29
 #define ODU_ERROR_READ_FAULT 30
+#define ODU_ERROR_SHARING_VIOLATION 32
 #define ODU_ERROR_INVALID_PASSWORD 86
 #define ODU_ERROR_INVALID_PARAMETER 87
 #define ODU_ERROR_NO_MORE_SEARCH_HANDLES 113
@@ -72,26 +81,26 @@ extern "C" {
 /* The unit's status. Character fields are fixed-width copies: a value that
  * fills its field has no terminating zero, so bound every read by the width. */
 typedef struct OduStatus {
-  char model[14];        /*   0 */
-  char version[16];      /*  14 */
-  char serial[16];       /*  30 */
-  char macAddress[18];   /*  46 */
-  uint32_t ipAddress;    /*  64, network byte order */
-  uint32_t subnetMask;   /*  68, network byte order */
+  char model[14];          /*   0 */
+  char version[16];        /*  14 */
+  char serial[16];         /*  30 */
+  char macAddress[18];     /*  46 */
+  uint32_t ipAddress;      /*  64, network byte order */
+  uint32_t subnetMask;     /*  68, network byte order */
   uint32_t defaultGateway; /* 72, network byte order */
-  int32_t dhcp;          /*  76 */
-  char password[64];     /*  80 */
-  char ntpServer[192];   /* 144 */
-  int32_t measurement;   /* 336: 1 started */
-  int32_t count;         /* 340 */
-  int32_t head;          /* 344 */
-  int32_t tail;          /* 348 */
-  int32_t period;        /* 352 */
-  int32_t mode;          /* 356: 1 "L", 0 "S" */
-  int32_t pfail;         /* 360: 1 "C", 0 "H" */
-  int32_t fan;           /* 364: 0 "H", 1 "R", 2 "A" */
-  int32_t next;          /* 368 */
-  int32_t time;          /* 372 */
+  int32_t dhcp;            /*  76 */
+  char password[64];       /*  80 */
+  char ntpServer[192];     /* 144 */
+  int32_t measurement;     /* 336: 1 started */
+  int32_t count;           /* 340 */
+  int32_t head;            /* 344 */
+  int32_t tail;            /* 348 */
+  int32_t period;          /* 352 */
+  int32_t mode;            /* 356: 1 "L", 0 "S" */
+  int32_t pfail;           /* 360: 1 "C", 0 "H" */
+  int32_t fan;             /* 364: 0 "H", 1 "R", 2 "A" */
+  int32_t next;            /* 368 */
+  int32_t time;            /* 372 */
 } OduStatus;
 
 /* One logged record: raw codes; bit 15 set marks a missing value. */
@@ -200,8 +209,7 @@ uint32_t ODU_API odu_UpdateFirmware(int32_t handle, const char *file,
                                     HWND window, uint32_t message);
 uint32_t ODU_API odu_SetSensorSum(OduSensor *sensor);
 uint32_t ODU_API odu_CheckSensorSum(const OduSensor *sensor);
-uint32_t ODU_API odu_GetDefaultSensor(uint32_t channel,
-                                      OduSensor sensors[6]);
+uint32_t ODU_API odu_GetDefaultSensor(uint32_t channel, OduSensor sensors[6]);
 uint32_t ODU_API odu_AdjustSensor(uint32_t kind, OduSensor sensors[6],
                                   float *values);
 uint32_t ODU_API odu_PHDtoAPD(const OduPhdRecord records[LogRingSize],

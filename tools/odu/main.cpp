@@ -4,9 +4,9 @@
 #include <functional>
 #include <iostream>
 
+#include "base/result_codes.h"
 #include "commands.h"
 #include "failure.h"
-#include "result_codes.h"
 
 namespace odu {
 

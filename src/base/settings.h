@@ -1,0 +1,34 @@
+// The library's settings, read once when a connection is made and passed
+// down; nothing below the connection reads them from anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rv4410 {
+
+// Where settings come from (the process environment, or a test's table).
+class SettingSource {
+ public:
+  virtual ~SettingSource() = default;
+  // False, and *value untouched, when the name is not set; an empty value
+  // is set.
+  virtual bool Lookup(const char* name, std::string* value) const = 0;
+};
+
+struct Settings {
+  uint16_t telnetPort = 23;
+  uint16_t ftpPort = 21;
+  int timeoutMs = 3000;
+  int connectTimeoutMs = 10000;
+  int longTimeoutMs = 180000;
+  std::string tracePath;
+  uint16_t usbVendorId = 0x1209;
+  std::string serialPort;
+  std::string firmwarePassword = "mapleton";
+
+  // Each value that is missing, malformed or out of range keeps its default.
+  static Settings From(const SettingSource& source);
+};
+
+}  // namespace rv4410
