@@ -28,10 +28,53 @@ class TableEnvironment : public platform::Environment {
   const SettingSource* under = nullptr;
 };
 
+// The settings the library sees in this test process: a table over the
+// process environment, put in as the library's environment at first use.
+inline TableEnvironment& TestSettings() {
+  static TableEnvironment* const table = [] {
+    platform::Services& library = Library::Instance().services();
+    auto* settings = new TableEnvironment;
+    settings->under = library.environment;
+    library.environment = settings;
+    return settings;
+  }();
+  return *table;
+}
+
+// A setting, as the environment variable of that name would give it, for
+// the life of the object; the process environment is left alone.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    auto& values = TestSettings().values;
+    const auto found = values.find(name_);
+    if (found != values.end()) {
+      had_ = true;
+      old_ = found->second;
+    }
+    values[name_] = value;
+  }
+  ~ScopedEnv() {
+    auto& values = TestSettings().values;
+    if (had_)
+      values[name_] = old_;
+    else
+      values.erase(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 struct ConnectionParts {
   // The library's services as they stand (a fake clock put in for the test
   // included), with this table over the environment.
-  ConnectionParts() : services(Library::Instance().services()) {
+  ConnectionParts()
+      : services((TestSettings(), Library::Instance().services())) {
     environment.under = services.environment;
     services.environment = &environment;
   }

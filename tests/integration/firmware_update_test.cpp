@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_services.h"
 #include "common/event_clock.h"
 #include "common/ftp_server.h"
 #include "common/loopback_peer.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_services.h"
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
 #include "integration/unit_session.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/test_services.h"
 #include "common/loopback_peer.h"
 #include "common/serial_console.h"
 #include "common/sim_fixture.h"

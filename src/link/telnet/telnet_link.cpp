@@ -17,8 +17,7 @@ TelnetLink::TelnetLink(const platform::Services& services, ByteTap& tap,
                        int sendTimeoutMs)
     : services_(services),
       tap_(tap),
-      sendTimeoutMs_(sendTimeoutMs),
-      buffer_(kReadAhead) {}
+      sendTimeoutMs_(sendTimeoutMs) {}
 
 TelnetLink::~TelnetLink() = default;
 
@@ -48,7 +47,7 @@ Result TelnetLink::Receive(void* buffer, size_t size, int timeoutMs,
   if (begin_ == end_) {
     if (!stream_) return err::kWsaNotConn;
     size_t got = 0;
-    Result r = stream_->Receive(buffer_.data(), kReadAhead, timeoutMs, &got);
+    Result r = stream_->Receive(buffer_, kReadAhead, timeoutMs, &got);
     if (r != 0) return r;
     if (got == 0) return 0;
     begin_ = 0;
@@ -56,7 +55,7 @@ Result TelnetLink::Receive(void* buffer, size_t size, int timeoutMs,
   }
   size_t n = end_ - begin_;
   if (n > size) n = size;
-  std::memcpy(buffer, buffer_.data() + begin_, n);
+  std::memcpy(buffer, buffer_ + begin_, n);
   begin_ += n;
   *received = n;
   return 0;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "link/link.h"
 #include "link/telnet/protocol_rx.h"
@@ -61,7 +60,9 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // Null while not connected.
   std::unique_ptr<platform::TcpStream> stream_;
   CProtocolRx protocolRx_;
-  std::vector<uint8_t> buffer_;
+  // Inline, not behind a pointer: the read path touches it for every byte,
+  // and the link itself lives on the heap.
+  uint8_t buffer_[kReadAhead];
   size_t begin_ = 0;
   size_t end_ = 0;
 };
