@@ -68,6 +68,38 @@ inline constexpr Result kWsaNotConn = CodeNamed("WSAENOTCONN");
 inline constexpr Result kWsaTimedOut = CodeNamed("WSAETIMEDOUT");
 inline constexpr Result kWsaConnRefused = CodeNamed("WSAECONNREFUSED");
 inline constexpr Result kWsaHostNotFound = CodeNamed("WSAHOST_NOT_FOUND");
+inline constexpr Result kTooManyOpenFiles =
+    CodeNamed("ERROR_TOO_MANY_OPEN_FILES");
+inline constexpr Result kGenFailure = CodeNamed("ERROR_GEN_FAILURE");
+inline constexpr Result kLockViolation = CodeNamed("ERROR_LOCK_VIOLATION");
+inline constexpr Result kFilenameTooLong =
+    CodeNamed("ERROR_FILENAME_EXCED_RANGE");
+inline constexpr Result kIoDevice = CodeNamed("ERROR_IO_DEVICE");
+inline constexpr Result kCantResolveFilename =
+    CodeNamed("ERROR_CANT_RESOLVE_FILENAME");
+// Windows Sockets numbers, as the socket layer translates the OS's errors.
+inline constexpr Result kWsaInterrupted = CodeNamed("WSAEINTR");
+inline constexpr Result kWsaBadHandle = CodeNamed("WSAEBADF");
+inline constexpr Result kWsaAccess = CodeNamed("WSAEACCES");
+inline constexpr Result kWsaFault = CodeNamed("WSAEFAULT");
+inline constexpr Result kWsaInvalid = CodeNamed("WSAEINVAL");
+inline constexpr Result kWsaTooManySockets = CodeNamed("WSAEMFILE");
+inline constexpr Result kWsaWouldBlock = CodeNamed("WSAEWOULDBLOCK");
+inline constexpr Result kWsaInProgress = CodeNamed("WSAEINPROGRESS");
+inline constexpr Result kWsaAlready = CodeNamed("WSAEALREADY");
+inline constexpr Result kWsaNotSocket = CodeNamed("WSAENOTSOCK");
+inline constexpr Result kWsaMessageSize = CodeNamed("WSAEMSGSIZE");
+inline constexpr Result kWsaAddressInUse = CodeNamed("WSAEADDRINUSE");
+inline constexpr Result kWsaAddressNotAvailable = CodeNamed("WSAEADDRNOTAVAIL");
+inline constexpr Result kWsaNetDown = CodeNamed("WSAENETDOWN");
+inline constexpr Result kWsaNetUnreachable = CodeNamed("WSAENETUNREACH");
+inline constexpr Result kWsaNetReset = CodeNamed("WSAENETRESET");
+inline constexpr Result kWsaConnAborted = CodeNamed("WSAECONNABORTED");
+inline constexpr Result kWsaNoBuffers = CodeNamed("WSAENOBUFS");
+inline constexpr Result kWsaIsConnected = CodeNamed("WSAEISCONN");
+inline constexpr Result kWsaHostDown = CodeNamed("WSAEHOSTDOWN");
+inline constexpr Result kWsaHostUnreachable = CodeNamed("WSAEHOSTUNREACH");
+inline constexpr Result kWsaTryAgain = CodeNamed("WSATRY_AGAIN");
 // The Internet-transfer numbers of the FTP upload.
 inline constexpr Result kInetTimeout = CodeNamed("ERROR_INTERNET_TIMEOUT");
 inline constexpr Result kInetExtendedError =
