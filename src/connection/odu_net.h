@@ -63,7 +63,8 @@ class COduNet : public COdu {
   virtual int32_t IsPrompt(const char* line);   // 34
 
   const Settings& settings() const { return settings_; }
-  // The Telnet link, for a test that connects without the login.
+  // The Telnet link (a network connection's own; the serial connection
+  // never asks), also for a test that connects without the login.
   TelnetLink& link() { return static_cast<TelnetLink&>(*link_); }
 
  protected:

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "common/test_services.h"
 #include "common/event_clock.h"
 #include "common/ftp_server.h"
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
 #include "common/temp_folder.h"
+#include "common/test_services.h"
 #include "integration/unit_session.h"
 #include "platform/clock.h"
 #include "rv4410.h"

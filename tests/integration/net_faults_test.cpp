@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/test_services.h"
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
+#include "common/test_services.h"
 #include "integration/unit_session.h"
 #include "rv4410.h"
 

@@ -15,9 +15,7 @@ constexpr uint8_t kTelnetIac = 255;
 
 TelnetLink::TelnetLink(const platform::Services& services, ByteTap& tap,
                        int sendTimeoutMs)
-    : services_(services),
-      tap_(tap),
-      sendTimeoutMs_(sendTimeoutMs) {}
+    : services_(services), tap_(tap), sendTimeoutMs_(sendTimeoutMs) {}
 
 TelnetLink::~TelnetLink() = default;
 
