@@ -15,42 +15,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every send gets the same reply, so retries and multi-command reads see
   // input too.
   ScriptedConnection unit(std::vector<std::string>(32, reply));
+  // Only a crash or a sanitizer report is a finding: results are dropped.
   switch (data[0] % 9) {
     case 0: {
       OduStatus status{};
-      unit.GetStatus(&status);
+      (void)unit.GetStatus(&status);
       break;
     }
     case 1: {
       static OduPhdRecord records[LogRingSize];
-      unit.GetPHD(records, data[0], 20);
+      (void)unit.GetPHD(records, data[0], 20);
       break;
     }
     case 2: {
       OduPhdRecord record{};
-      unit.MeasurePHD(&record);
+      (void)unit.MeasurePHD(&record);
       break;
     }
     case 3: {
       char text[64];
-      unit.GetUserText(text, sizeof text);
+      (void)unit.GetUserText(text, sizeof text);
       break;
     }
     case 4: {
       OduSensor sensors[6]{};
-      unit.GetSensor(sensors);
+      (void)unit.GetSensor(sensors);
       break;
     }
     case 5: {
       uint32_t value = 0;
-      unit.ReadWord(0x15, &value);
+      (void)unit.ReadWord(0x15, &value);
       break;
     }
     case 6:
-      unit.SetNtpServer("");
+      (void)unit.SetNtpServer("");
       break;
     case 7:
-      unit.Execute("STOP");
+      (void)unit.Execute("STOP");
       break;
     default: {
       std::string line;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "connection/telnet/protocol_rx.h"
+#include "link/telnet/protocol_rx.h"
 
 namespace {
 

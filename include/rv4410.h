@@ -87,7 +87,14 @@
 #include <stdint.h>
 
 #ifdef _WIN32
+#ifdef RV4410_CORE
+/* The library's own code sees no Windows header: a window is an opaque
+   handle to it, the same type that <windows.h> declares. */
+struct HWND__;
+typedef struct HWND__ *HWND;
+#else
 #include <windows.h>
+#endif
 #define ODU_API __stdcall
 #else
 /** Calling convention of the exports: stdcall on Windows, the platform's

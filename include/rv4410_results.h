@@ -204,11 +204,11 @@ static ODU_RESULTS_INLINE const char *odu_ResultText(unsigned long code) {
     case 30:
       return "the connection cannot read lines";
     case 31:
-      return "a device of the host is not working";
+      return "a device or file failed in a way the host does not name";
     case 32:
       return "the file is held open by another program";
     case 33:
-      return "another program has locked part of the file";
+      return "another program has locked a part of the file";
     case 86:
       return "the unit rejected the console password";
     case 87:
@@ -222,7 +222,7 @@ static ODU_RESULTS_INLINE const char *odu_ResultText(unsigned long code) {
     case 1058:
       return "the unit's login dialogue did not show the expected prompts";
     case 1117:
-      return "an input or output error on the device";
+      return "the device failed to read or write";
     case 1118:
       return "no serial port of the unit was found";
     case 1167:
@@ -236,25 +236,25 @@ static ODU_RESULTS_INLINE const char *odu_ResultText(unsigned long code) {
     case 10004:
       return "a socket call was interrupted";
     case 10009:
-      return "the socket handle is not valid";
+      return "the socket is not valid";
     case 10013:
-      return "access to the socket was denied";
+      return "the socket access was denied";
     case 10014:
-      return "an address given to the socket layer is not valid";
+      return "a socket call was given a bad address";
     case 10022:
-      return "an argument to the socket layer is not valid";
+      return "a socket call was given an invalid argument";
     case 10024:
       return "the host has too many sockets open";
     case 10035:
-      return "the socket operation would block";
+      return "the socket call would block";
     case 10036:
-      return "a socket operation is in progress";
+      return "a socket call is in progress";
     case 10037:
-      return "an operation is already in progress on the socket";
+      return "the socket call is already under way";
     case 10038:
-      return "the handle is not a socket";
+      return "the handle is no socket";
     case 10040:
-      return "the message is too long for the socket";
+      return "the message is too long";
     case 10048:
       return "the address is already in use";
     case 10049:
@@ -264,7 +264,7 @@ static ODU_RESULTS_INLINE const char *odu_ResultText(unsigned long code) {
     case 10051:
       return "the network is unreachable";
     case 10052:
-      return "the network dropped the connection";
+      return "the network dropped the connection on reset";
     case 10053:
       return "the connection was aborted";
     case 10054:
@@ -292,7 +292,7 @@ static ODU_RESULTS_INLINE const char *odu_ResultText(unsigned long code) {
     case 12003:
       return "the unit's FTP server refused a step (missing folder, store failed)";
     case 12004:
-      return "the FTP client failed internally";
+      return "the FTP client failed inside itself";
     case 12007:
       return "the FTP server name does not resolve";
     case 12014:

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "connection/line_text.h"
+#include "base/calendar.h"
+#include "base/text.h"
 #include "firmware/image_check.h"
 
 namespace odusim {
@@ -100,21 +101,18 @@ bool ParseDateTime(const std::string& date, const std::string& time,
     return false;
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (mo == 2 && d == 29 && !leap) return false;
-  *seconds =
-      DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) *
-          86400 +
-      h * 3600 + mi * 60 + s;
+  *seconds = rv4410::SecondsFromCivil(y, mo, d, h, mi, s);
   return true;
 }
 
 std::string RecordText(const LogRecord& r) {
-  int y, mo, d, h, mi, s;
-  CivilFromSeconds(r.time, &y, &mo, &d, &h, &mi, &s);
+  const rv4410::CivilTime t = rv4410::CivilFromSeconds(r.time);
   char text[96];
   std::snprintf(text, sizeof text,
                 "%04d-%02d-%02d %02d:%02d:%02d %04x %04x %04x %04x %04x %04x",
-                y, mo, d, h, mi, s, r.code[0], r.code[1], r.code[2], r.code[3],
-                r.code[4], r.code[5]);
+                static_cast<int>(t.year), t.month, t.day, t.hour, t.minute,
+                t.second, r.code[0], r.code[1], r.code[2], r.code[3], r.code[4],
+                r.code[5]);
   return text;
 }
 
@@ -486,11 +484,12 @@ std::string Console::Status() {
   const UnitState& s = unit_->state;
   const UnitSettings& st = s.settings;
   const int64_t now = unit_->UnitNow();
-  int y, mo, d, h, mi, sec;
-  CivilFromSeconds(now, &y, &mo, &d, &h, &mi, &sec);
+  const rv4410::CivilTime t = rv4410::CivilFromSeconds(now);
   char date[32], time[32];
-  std::snprintf(date, sizeof date, "%04d.%02d.%02d", y, mo, d);
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", h, mi, sec);
+  std::snprintf(date, sizeof date, "%04d.%02d.%02d", static_cast<int>(t.year),
+                t.month, t.day);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute,
+                t.second);
   const int64_t next =
       s.started ? std::max<int64_t>(0, s.nextRecordTime - now) : 0;
   const char* fan = st.fan == 'H'   ? "High"

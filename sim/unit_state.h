@@ -89,9 +89,4 @@ bool LoadState(const std::string& path, UnitState* state, std::string* error);
 bool SaveState(const std::string& path, const UnitState& state,
                std::string* error);
 
-// Calendar helpers in UTC.
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
-void CivilFromSeconds(int64_t seconds, int* year, int* month, int* day,
-                      int* hour, int* minute, int* second);
-
 }  // namespace odusim

@@ -190,11 +190,11 @@ const
     (Code: 30; Name: 'ERROR_READ_FAULT';
      Text: 'the connection cannot read lines'),
     (Code: 31; Name: 'ERROR_GEN_FAILURE';
-     Text: 'a device of the host is not working'),
+     Text: 'a device or file failed in a way the host does not name'),
     (Code: 32; Name: 'ERROR_SHARING_VIOLATION';
      Text: 'the file is held open by another program'),
     (Code: 33; Name: 'ERROR_LOCK_VIOLATION';
-     Text: 'another program has locked part of the file'),
+     Text: 'another program has locked a part of the file'),
     (Code: 86; Name: 'ERROR_INVALID_PASSWORD';
      Text: 'the unit rejected the console password'),
     (Code: 87; Name: 'ERROR_INVALID_PARAMETER';
@@ -208,7 +208,7 @@ const
     (Code: 1058; Name: 'ERROR_SERVICE_DISABLED';
      Text: 'the unit''s login dialogue did not show the expected prompts'),
     (Code: 1117; Name: 'ERROR_IO_DEVICE';
-     Text: 'an input or output error on the device'),
+     Text: 'the device failed to read or write'),
     (Code: 1118; Name: 'ERROR_SERIAL_NO_DEVICE';
      Text: 'no serial port of the unit was found'),
     (Code: 1167; Name: 'ERROR_DEVICE_NOT_CONNECTED';
@@ -222,25 +222,25 @@ const
     (Code: 10004; Name: 'WSAEINTR';
      Text: 'a socket call was interrupted'),
     (Code: 10009; Name: 'WSAEBADF';
-     Text: 'the socket handle is not valid'),
+     Text: 'the socket is not valid'),
     (Code: 10013; Name: 'WSAEACCES';
-     Text: 'access to the socket was denied'),
+     Text: 'the socket access was denied'),
     (Code: 10014; Name: 'WSAEFAULT';
-     Text: 'an address given to the socket layer is not valid'),
+     Text: 'a socket call was given a bad address'),
     (Code: 10022; Name: 'WSAEINVAL';
-     Text: 'an argument to the socket layer is not valid'),
+     Text: 'a socket call was given an invalid argument'),
     (Code: 10024; Name: 'WSAEMFILE';
      Text: 'the host has too many sockets open'),
     (Code: 10035; Name: 'WSAEWOULDBLOCK';
-     Text: 'the socket operation would block'),
+     Text: 'the socket call would block'),
     (Code: 10036; Name: 'WSAEINPROGRESS';
-     Text: 'a socket operation is in progress'),
+     Text: 'a socket call is in progress'),
     (Code: 10037; Name: 'WSAEALREADY';
-     Text: 'an operation is already in progress on the socket'),
+     Text: 'the socket call is already under way'),
     (Code: 10038; Name: 'WSAENOTSOCK';
-     Text: 'the handle is not a socket'),
+     Text: 'the handle is no socket'),
     (Code: 10040; Name: 'WSAEMSGSIZE';
-     Text: 'the message is too long for the socket'),
+     Text: 'the message is too long'),
     (Code: 10048; Name: 'WSAEADDRINUSE';
      Text: 'the address is already in use'),
     (Code: 10049; Name: 'WSAEADDRNOTAVAIL';
@@ -250,7 +250,7 @@ const
     (Code: 10051; Name: 'WSAENETUNREACH';
      Text: 'the network is unreachable'),
     (Code: 10052; Name: 'WSAENETRESET';
-     Text: 'the network dropped the connection'),
+     Text: 'the network dropped the connection on reset'),
     (Code: 10053; Name: 'WSAECONNABORTED';
      Text: 'the connection was aborted'),
     (Code: 10054; Name: 'WSAECONNRESET';
@@ -278,7 +278,7 @@ const
     (Code: 12003; Name: 'ERROR_INTERNET_EXTENDED_ERROR';
      Text: 'the unit''s FTP server refused a step (missing folder, store failed)'),
     (Code: 12004; Name: 'ERROR_INTERNET_INTERNAL_ERROR';
-     Text: 'the FTP client failed internally'),
+     Text: 'the FTP client failed inside itself'),
     (Code: 12007; Name: 'ERROR_INTERNET_NAME_NOT_RESOLVED';
      Text: 'the FTP server name does not resolve'),
     (Code: 12014; Name: 'ERROR_INTERNET_INCORRECT_PASSWORD';

@@ -21,9 +21,9 @@ float DropNegligible(float value) {
   return value;
 }
 
-uint32_t AdjustmentTime() {
-  return static_cast<uint32_t>(
-      static_cast<uint64_t>(platform::CurrentClock().UnixSeconds()));
+// The record keeps the adjustment's moment as 32 bits of the Unix time.
+uint32_t AdjustmentTime(platform::Clock& clock) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(clock.UnixSeconds()));
 }
 
 float Kind2Transform(float value) {
@@ -46,12 +46,13 @@ float Kind3Transform(float value) {
   return static_cast<float>(result);
 }
 
-Result SetZeroCode(OduSensor* sensor, const float* values) {
+Result SetZeroCode(OduSensor* sensor, const float* values,
+                   platform::Clock& clock) {
   const uint64_t observed = static_cast<uint64_t>(TruncateToInteger(values[0]));
   const uint64_t wanted = static_cast<uint64_t>(TruncateToInteger(values[1]));
   // 4096 divides 2^64, so the wrapping difference has the right low bits.
   sensor->zeroCode = static_cast<uint32_t>((observed - wanted) & 0xFFFu);
-  sensor->adjustTime = AdjustmentTime();
+  sensor->adjustTime = AdjustmentTime(clock);
   return SetSensorSum(sensor);
 }
 
@@ -71,7 +72,8 @@ int64_t TruncateToInteger(float value) {
   return static_cast<int64_t>(value);
 }
 
-Result TwoPointFit(OduSensor* sensor, float x1, float x2, float y1, float y2) {
+Result TwoPointFit(OduSensor* sensor, float x1, float x2, float y1, float y2,
+                   platform::Clock& clock) {
   const double dx1 = x1;
   const double dx2 = x2;
   const double dy1 = y1;
@@ -84,14 +86,15 @@ Result TwoPointFit(OduSensor* sensor, float x1, float x2, float y1, float y2) {
   const double product = dx1 * slope;
   const double intercept = dy1 - product;
   sensor->offset = DropNegligible(static_cast<float>(intercept));
-  sensor->adjustTime = AdjustmentTime();
+  sensor->adjustTime = AdjustmentTime(clock);
   return SetSensorSum(sensor);
 }
 
-Result AdjustSensor(uint32_t kind, OduSensor* sensors, const float* values) {
+Result AdjustSensor(uint32_t kind, OduSensor* sensors, const float* values,
+                    platform::Clock& clock) {
   if (kind >= kSensorCount) return err::kInvalidParameter;
   OduSensor* sensor = &sensors[kind];
-  if (kind == 5) return SetZeroCode(sensor, values);
+  if (kind == 5) return SetZeroCode(sensor, values, clock);
   float v[4] = {values[0], values[1], values[2], values[3]};
   switch (kind) {
     case 1: {
@@ -111,7 +114,7 @@ Result AdjustSensor(uint32_t kind, OduSensor* sensors, const float* values) {
     default:
       break;
   }
-  return TwoPointFit(sensor, v[0], v[1], v[2], v[3]);
+  return TwoPointFit(sensor, v[0], v[1], v[2], v[3], clock);
 }
 
 }  // namespace rv4410

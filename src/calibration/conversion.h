@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "rv4410.h"
 
 namespace rv4410 {

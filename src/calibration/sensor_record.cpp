@@ -43,7 +43,8 @@ Result SetSensorSum(OduSensor* sensor) {
 }
 
 Result CheckSensorSum(const OduSensor* sensor) {
-  return sensor->checksum == SensorSum(*sensor) ? 0 : err::kInvalidData;
+  return sensor->checksum == SensorSum(*sensor) ? err::kSuccess
+                                                : err::kInvalidData;
 }
 
 Result GetDefaultSensor(uint32_t channel, OduSensor* sensors) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "calibration/sensor_record.h"
-#include "connection/line_text.h"
-#include "connection/odu_net.h"
+#include "commands/commands.h"
 
 namespace rv4410 {
 
@@ -26,25 +26,30 @@ Result ParseSensorLine(OduSensor* sensors, const char* text) {
   return CheckSensorSum(sensor);
 }
 
-Result COduNet::GetSensor(OduSensor* sensors) {
-  const Result r = SendLine("APB c0");
+namespace commands {
+
+Result GetSensor(Console& console, OduSensor* sensors) {
+  const Result r = console.SendLine("APB c0");
   if (r != 0) return r;
-  return ReadPairsUntilPrompt([sensors](const std::string& joined) {
-    return ParseSensorLine(sensors, joined.c_str());
-  });
+  return console.ReadReply(
+      ReplyShape::kPairs, [sensors](const ReplyText& reply) {
+        return ParseSensorLine(sensors, reply.text.c_str());
+      });
 }
 
-Result COduNet::SetSensor(const OduSensor* sensors) {
+Result SetSensor(Console& console, const OduSensor* sensors) {
   for (uint32_t record = 0; record < kSensorCount; ++record) {
     uint32_t words[kSensorWords];
     SensorToWords(sensors[record], words);
     for (uint32_t k = 0; k < kSensorWords; ++k) {
-      const Result r =
-          WriteWord(kSensorBaseAddress + record * kSensorWords + k, words[k]);
+      const Result r = WriteWord(
+          console, kSensorBaseAddress + record * kSensorWords + k, words[k]);
       if (r != 0) return r;
     }
   }
   return 0;
 }
+
+}  // namespace commands
 
 }  // namespace rv4410

@@ -1,7 +1,7 @@
 // Reading the six calibration records from the unit's reply to "APB c0".
 #pragma once
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "rv4410.h"
 
 namespace rv4410 {

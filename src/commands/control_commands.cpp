@@ -1,43 +1,47 @@
 // Control commands: fixed console lines.
 #include <string>
 
-#include "connection/odu_net.h"
+#include "commands/commands.h"
 #include "platform/clock.h"
 
 namespace rv4410 {
 
+namespace commands {
+
 // The unit does not answer REBOOT; it goes away.
-Result COduNet::Reboot() { return SendLine("REBOOT"); }
+Result Reboot(Console& console) { return console.SendLine("REBOOT"); }
 
 // The long operations keep the unit silent while it works.
-Result COduNet::Factory() {
-  LongOperation scope(*this);
-  return Execute("FACTORY");
+Result Factory(Console& console) {
+  Console::LongOperation scope(console);
+  return console.Execute("FACTORY");
 }
 
-Result COduNet::Reset() {
-  LongOperation scope(*this);
-  return Execute("RESET");
+Result Reset(Console& console) {
+  Console::LongOperation scope(console);
+  return console.Execute("RESET");
 }
 
-Result COduNet::SaveToFlash() {
-  LongOperation scope(*this);
-  return Execute("FBACKUP");
+Result SaveToFlash(Console& console) {
+  Console::LongOperation scope(console);
+  return console.Execute("FBACKUP");
 }
 
-Result COduNet::RestorFromFlash() {
-  LongOperation scope(*this);
-  return Execute("FRESTORE");
+Result RestorFromFlash(Console& console) {
+  Console::LongOperation scope(console);
+  return console.Execute("FRESTORE");
 }
 
 // Zero: the unit logs in the host's standard time, given as seconds west
 // of UTC without daylight saving.
-Result COduNet::Start(int32_t now) {
-  if (now) return Execute("START Now");
-  const long offset = platform::CurrentClock().TimeZoneOffsetSeconds();
-  return Execute(("START " + std::to_string(offset)).c_str());
+Result Start(Console& console, platform::Clock& clock, int32_t now) {
+  if (now) return console.Execute("START Now");
+  const long offset = clock.TimeZoneOffsetSeconds();
+  return console.Execute(("START " + std::to_string(offset)).c_str());
 }
 
-Result COduNet::Stop() { return Execute("STOP"); }
+Result Stop(Console& console) { return console.Execute("STOP"); }
+
+}  // namespace commands
 
 }  // namespace rv4410

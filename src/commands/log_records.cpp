@@ -1,8 +1,8 @@
 // Logged records (LOG) and the measurement on demand (MEASURE).
-#include "commands/calendar.h"
+#include "base/calendar.h"
+#include "base/text.h"
+#include "commands/commands.h"
 #include "commands/log_parser.h"
-#include "connection/line_text.h"
-#include "connection/odu_net.h"
 
 namespace rv4410 {
 
@@ -162,32 +162,34 @@ Result ParseLogLine(OduPhdRecord* records, const std::string& line,
   return ReadLogLine(records, line, expected, &days);
 }
 
-Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {
+namespace commands {
+
+Result GetPHD(Console& console, OduPhdRecord* records, uint32_t start,
+              uint32_t count) {
   const uint32_t first = start % LogRingSize;
   const std::string command =
       "LOG " + std::to_string(first) + ", " + std::to_string(count);
   Result failure = 0;
-  std::string line;
   DayStart days;
   for (int attempt = 0; attempt < kLogTries; ++attempt) {
-    failure = SendLine(command.c_str());
+    failure = console.SendLine(command.c_str());
     if (failure != 0) continue;
     uint32_t expected = first;
-    for (;;) {
-      Result r = ReadLine(&line);
-      if (r != 0) return r;
-      if (IsPrompt(line.c_str())) return 0;
-      r = ReadLogLine(records, line, expected, &days);
-      expected = (expected + 1) % LogRingSize;
-      if (r == 0) continue;
-      if (r != err::kInvalidBlock) return r;
-      // Out of order: let the rest of this reply go and ask again.
-      failure = r;
-      while ((r = ReadLine(&line)) == 0 && !IsPrompt(line.c_str())) {
-      }
-      if (r != 0) failure = r;
-      break;
-    }
+    bool outOfOrder = false;
+    const Result r =
+        console.ReadReply(ReplyShape::kLines, [&](const ReplyText& reply) {
+          if (reply.read != 0) return reply.read;
+          const Result parsed =
+              ReadLogLine(records, reply.text, expected, &days);
+          expected = (expected + 1) % LogRingSize;
+          outOfOrder = parsed == err::kInvalidBlock;
+          return parsed;
+        });
+    if (!outOfOrder) return r;
+    // Out of order: let the rest of this reply go and ask again.
+    failure = console.ReadReply(
+        ReplyShape::kLines, [](const ReplyText& rest) { return rest.read; });
+    if (failure == 0) failure = err::kInvalidBlock;
   }
   return failure;
 }
@@ -195,20 +197,19 @@ Result COduNet::GetPHD(OduPhdRecord* records, uint32_t start, uint32_t count) {
 // A record line begins with its year. Any other line (Telnet negotiation
 // that the unit sends mid-reply is one) would overwrite the record with
 // nothing, so it is passed over; "!" lines still end the measurement.
-Result COduNet::MeasurePHD(OduPhdRecord* record) {
-  Result r = SendLine("MEASURE");
+Result MeasurePHD(Console& console, OduPhdRecord* record) {
+  Result r = console.SendLine("MEASURE");
   if (r != 0) return r;
-  std::string line;
-  for (;;) {
-    r = ReadLine(&line);
-    if (r != 0) return r;
-    if (IsPrompt(line.c_str())) return 0;
-    const std::string first = GetField(line.c_str(), 0, kFieldDelimiters);
+  return console.ReadReply(ReplyShape::kLines, [record](
+                                                   const ReplyText& reply) {
+    if (reply.read != 0) return reply.read;
+    const std::string first = GetField(reply.text.c_str(), 0, kFieldDelimiters);
     if (!first.empty() && first[0] != '!' && (first[0] < '0' || first[0] > '9'))
-      continue;
-    r = ParsePhdLine(record, line);
-    if (r != 0) return r;
-  }
+      return Result(0);
+    return ParsePhdLine(record, reply.text);
+  });
 }
+
+}  // namespace commands
 
 }  // namespace rv4410

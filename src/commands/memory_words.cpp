@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text.h"
+#include "commands/commands.h"
 #include "commands/user_text.h"
-#include "connection/line_text.h"
-#include "connection/odu_net.h"
 
 namespace rv4410 {
 
@@ -47,53 +47,47 @@ Result ParseBlockLine(uint8_t* text, const std::string& line) {
   return 0;
 }
 
+namespace commands {
+
 // Pairs as the status reply comes; each pair's second line is the word.
 // A "!" reply is a failed read, not the value 0xBAD of "bad command". Only a
 // pair keyed by the word's own address carries it: Telnet negotiation that
 // the unit sends mid-reply arrives as lines of its own and would otherwise
 // read as the word 0.
-Result COduNet::ReadWord(uint32_t address, uint32_t* value) {
+Result ReadWord(Console& console, uint32_t address, uint32_t* value) {
   char command[24];
   std::snprintf(command, sizeof command, "APM %x", address);
-  Result r = SendLine(command);
+  Result r = console.SendLine(command);
   if (r != 0) return r;
   bool found = false;
   uint32_t word = 0;
-  std::string first, second;
-  for (;;) {
-    r = ReadLine(&first);
-    if (r != 0) return r;
-    if (first.empty()) continue;
-    if (IsPrompt(first.c_str())) break;
-    r = ReadLine(&second);
-    if (r != 0) return r;
-    r = ParseErrorLine((first + second).c_str());
-    if (r != 0) return r;
+  r = console.ReadReply(ReplyShape::kStrictPairs, [&](const ReplyText& reply) {
+    const Result error = ParseErrorLine(reply.text.c_str());
+    if (error != 0) return error;
+    const std::string first(reply.first());
     const std::string key = GetField(first.c_str(), 0, kFieldDelimiters);
-    if (key.empty() || ParseHex(key.c_str()) != address) continue;
-    word = ParseHex(second.c_str());
+    if (key.empty() || ParseHex(key.c_str()) != address) return Result(0);
+    word = ParseHex(reply.second());
     found = true;
-  }
+    return Result(0);
+  });
+  if (r != 0) return r;
   if (found) *value = word;
   return 0;
 }
 
-Result COduNet::WriteWord(uint32_t address, uint32_t value) {
+Result WriteWord(Console& console, uint32_t address, uint32_t value) {
   char command[32];
   std::snprintf(command, sizeof command, "APM %x, %08x", address, value);
-  Result r = SendLine(command);
+  Result r = console.SendLine(command);
   if (r != 0) return r;
-  std::string line;
-  for (;;) {
-    r = ReadLine(&line);
-    if (r != 0) return r;
-    if (IsPrompt(line.c_str())) return 0;
-    r = ParseErrorLine(line.c_str());
-    if (r != 0) return r;
-  }
+  return console.ReadReply(ReplyShape::kLines, [](const ReplyText& reply) {
+    if (reply.read != 0) return reply.read;
+    return ParseErrorLine(reply.text.c_str());
+  });
 }
 
-Result COduNet::SetUserText(const char* text) {
+Result SetUserText(Console& console, const char* text) {
   uint8_t buffer[kUserTextBytes] = {};
   size_t length = 0;
   while (length < kUserTextBytes && text[length]) ++length;
@@ -101,23 +95,23 @@ Result COduNet::SetUserText(const char* text) {
   Result r = 0;
   for (uint32_t i = 0; i < kUserTextWords; ++i) {
     const uint32_t word = GetWord(buffer + 4 * i);
-    r = WriteWord(kUserTextFirstWord + i, word);
+    r = WriteWord(console, kUserTextFirstWord + i, word);
     if (r != 0 || word == 0) break;
   }
   return r;
 }
 
-Result COduNet::GetUserText(char* buffer, int32_t size) {
+Result GetUserText(Console& console, char* buffer, int32_t size) {
   // One zero byte past the window, never written, ends the longest text.
   uint8_t text[kUserTextBytes + 1] = {};
   for (uint32_t offset = 0; offset < kUserTextWords; offset += kBlockWords) {
     char command[16];
     std::snprintf(command, sizeof command, "APB %x",
                   kUserTextFirstWord + offset);
-    Result r = SendLine(command);
+    Result r = console.SendLine(command);
     if (r != 0) return r;
-    r = ReadPairsUntilPrompt([&text](const std::string& joined) {
-      return ParseBlockLine(text, joined);
+    r = console.ReadReply(ReplyShape::kPairs, [&text](const ReplyText& reply) {
+      return ParseBlockLine(text, reply.text);
     });
     const size_t length = std::strlen(reinterpret_cast<const char*>(text));
     // The word offset against the byte count: the text ended in an earlier
@@ -132,5 +126,7 @@ Result COduNet::GetUserText(char* buffer, int32_t size) {
   }
   return 0;
 }
+
+}  // namespace commands
 
 }  // namespace rv4410

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "commands/calendar.h"
-#include "connection/line_text.h"
-#include "connection/odu_net.h"
+#include "base/calendar.h"
+#include "base/text.h"
+#include "commands/commands.h"
 
 namespace rv4410 {
 
@@ -41,61 +41,63 @@ Result BuildTextCommand(const char* verb, const std::string& text,
 
 }  // namespace
 
-Result COduNet::SetIpAddress(const OduIpSettings* s) {
+namespace commands {
+
+Result SetIpAddress(Console& console, const OduIpSettings* s) {
   const DottedAddress ip(s->ipAddress), mask(s->subnetMask),
       gateway(s->defaultGateway);
   char command[80];
   std::snprintf(command, sizeof command, "SETIP %s, %s, %s, %u", ip.text,
                 mask.text, gateway.text, s->dhcp);
-  return Execute(command);
+  return console.Execute(command);
 }
 
-Result COduNet::SetPassword(const char* password) {
+Result SetPassword(Console& console, const char* password) {
   const std::string text = Trim(password);
   std::string command;
   Result r = BuildTextCommand("PASSWORD", text, &command);
   if (r != 0) return r;
-  if (!text.empty()) trace_.AddSecret(text);
-  return Execute(command.c_str());
+  if (!text.empty()) console.AddSecret(text);
+  return console.Execute(command.c_str());
 }
 
-Result COduNet::SetNtpServer(const char* server) {
+Result SetNtpServer(Console& console, const char* server) {
   const std::string text = Trim(server);
   if (!text.empty()) {
     std::string command;
     Result r = BuildTextCommand("NTP", text, &command);
     if (r != 0) return r;
-    return Execute(command.c_str());
+    return console.Execute(command.c_str());
   }
   // No name: the unit keeps the server in words 21 and 22; fold 21 into 22
   // so that their sum stays and 21 reads 0.
   uint32_t a = 0, b = 0;
-  Result r = ReadWord(kNtpWordA, &a);
-  if (r == 0) r = ReadWord(kNtpWordB, &b);
-  if (r == 0) r = WriteWord(kNtpWordA, 0);
-  if (r == 0) r = WriteWord(kNtpWordB, a + b);
+  Result r = ReadWord(console, kNtpWordA, &a);
+  if (r == 0) r = ReadWord(console, kNtpWordB, &b);
+  if (r == 0) r = WriteWord(console, kNtpWordA, 0);
+  if (r == 0) r = WriteWord(console, kNtpWordB, a + b);
   return r;
 }
 
-Result COduNet::SetPeriod(uint32_t period) {
-  return Execute(("PERIOD " + std::to_string(period)).c_str());
+Result SetPeriod(Console& console, uint32_t period) {
+  return console.Execute(("PERIOD " + std::to_string(period)).c_str());
 }
 
-Result COduNet::SetMode(int32_t mode) {
-  return Execute(mode ? "MODE L" : "MODE S");
+Result SetMode(Console& console, int32_t mode) {
+  return console.Execute(mode ? "MODE L" : "MODE S");
 }
 
-Result COduNet::SetPfail(int32_t pfail) {
-  return Execute(pfail ? "PFAIL C" : "PFAIL H");
+Result SetPfail(Console& console, int32_t pfail) {
+  return console.Execute(pfail ? "PFAIL C" : "PFAIL H");
 }
 
-Result COduNet::SetFanCtrl(int32_t fan) {
-  return Execute(fan == 0 ? "FAN H" : fan == 2 ? "FAN A" : "FAN R");
+Result SetFanCtrl(Console& console, int32_t fan) {
+  return console.Execute(fan == 0 ? "FAN H" : fan == 2 ? "FAN A" : "FAN R");
 }
 
 // Times before 1970 are refused on every build, as the Windows C runtime
 // refuses them.
-Result COduNet::SetTime(int32_t time) {
+Result SetTime(Console& console, int32_t time) {
   if (time < 0) return err::kInvalidParameter;
   const CivilTime t = CivilFromSeconds(time);
   char command[48];
@@ -103,7 +105,9 @@ Result COduNet::SetTime(int32_t time) {
                 "Date %04lld.%02d.%02d, %02d:%02d:%02d",
                 static_cast<long long>(t.year), t.month, t.day, t.hour,
                 t.minute, t.second);
-  return Execute(command);
+  return console.Execute(command);
 }
+
+}  // namespace commands
 
 }  // namespace rv4410

@@ -1,10 +1,10 @@
 // The status query and its reply parser.
 #include <cstring>
 
-#include "commands/calendar.h"
+#include "base/calendar.h"
+#include "base/text.h"
+#include "commands/commands.h"
 #include "commands/status_parser.h"
-#include "connection/line_text.h"
-#include "connection/odu_net.h"
 
 namespace rv4410 {
 
@@ -20,31 +20,15 @@ void CopyFixed(char (&field)[N], const std::string& value) {
   std::memset(field + n, 0, N - n);
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::strlen(prefix);
   if (text.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (Upper(text[i]) != Upper(prefix[i])) return false;
+    if (ToUpper(text[i]) != ToUpper(prefix[i])) return false;
   return true;
 }
 
 int32_t Decimal(const std::string& text) { return ParseDecimal(text.c_str()); }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
-         c == '\f';
-}
 
 }  // namespace
 
@@ -67,7 +51,7 @@ uint32_t ParseIpv4Address(const std::string& text) {
       }
     }
     for (;;) {
-      const int digit = HexValue(*p);
+      const int digit = HexDigit(*p);
       if (digit < 0 || (base != 16 && digit > 9)) break;
       if (digit >= base) return kNoAddress;
       value = value * base + digit;
@@ -103,7 +87,7 @@ Result ParseStatusLine(OduStatus* s, const std::string& line,
   if (key.empty()) return 0;
   const std::string value = GetField(line.c_str(), 1, ":");
   const auto is = [&key](const char* name) { return EqualsNoCase(key, name); };
-  const char first = value.empty() ? '\0' : Upper(value[0]);
+  const char first = value.empty() ? '\0' : ToUpper(value[0]);
 
   if (is("Model")) {
     CopyFixed(s->model, value);
@@ -167,13 +151,17 @@ Result ParseStatusLine(OduStatus* s, const std::string& line,
   return 0;
 }
 
-Result COduNet::GetStatus(OduStatus* status) {
-  Result r = SendLine("STATUS");
+namespace commands {
+
+Result GetStatus(Console& console, OduStatus* status) {
+  Result r = console.SendLine("STATUS");
   if (r != 0) return r;
   StatusDate date;
-  return ReadPairsUntilPrompt([&](const std::string& joined) {
-    return ParseStatusLine(status, joined, &date);
+  return console.ReadReply(ReplyShape::kPairs, [&](const ReplyText& reply) {
+    return ParseStatusLine(status, reply.text, &date);
   });
 }
+
+}  // namespace commands
 
 }  // namespace rv4410

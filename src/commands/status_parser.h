@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "rv4410.h"
 
 namespace rv4410 {

@@ -1,21 +1,28 @@
-// The network connection: the console over Telnet, and the console line
-// engine and every command, which the USB serial connection inherits.
+// The network connection: a Telnet link and a console over it. Every
+// operation is forwarded to its command; the USB serial connection inherits
+// them and brings its own link.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "base/settings.h"
+#include "commands/commands.h"
 #include "connection/odu.h"
-#include "connection/odu_socket.h"
-#include "connection/settings.h"
-#include "connection/trace.h"
+#include "console/console.h"
+#include "console/trace.h"
+#include "link/telnet/telnet_link.h"
+#include "platform/services.h"
 
 namespace rv4410 {
 
 class COduNet : public COdu {
  public:
-  COduNet();
+  // The services must outlive the connection.
+  COduNet(const Settings& settings, const platform::Services& services,
+          TraceFiles& traces);
   ~COduNet() override;
 
   Result Open(const char* target, const char* password) override;
@@ -55,50 +62,34 @@ class COduNet : public COdu {
   virtual Result Execute(const char* command);  // 33
   virtual int32_t IsPrompt(const char* line);   // 34
 
-  // Reads the reply in line pairs until the prompt: an empty first line is
-  // skipped (or ends the reading with its read's failure), the prompt ends it
-  // with its read's result, and each other line is joined with the next and
-  // handed to onPair, whose non-zero result ends the reading.
-  Result ReadPairsUntilPrompt(
-      const std::function<Result(const std::string& joined)>& onPair);
-
   const Settings& settings() const { return settings_; }
-
-  COduSocket socket;
+  // The Telnet link (a network connection's own; the serial connection
+  // never asks), also for a test that connects without the login.
+  TelnetLink& link() { return static_cast<TelnetLink&>(*link_); }
 
  protected:
-  friend class LongOperation;
-  Settings settings_;
+  // A connection of another kind: the same console over its own link,
+  // which it makes with the trace it is given.
+  using MakeLink = std::function<std::unique_ptr<Link>(
+      const platform::Services& services, ByteTap& trace)>;
+  COduNet(const Settings& settings, const platform::Services& services,
+          TraceFiles& traces, const MakeLink& makeLink);
+
+  Console& console() { return console_; }
+
+  // Members in order of construction; destruction runs backwards, so the
+  // link closes before the trace writes its last line.
+  const Settings settings_;
+  // Looked up at each use: a test may put a fake in while the connection
+  // is open.
+  const platform::Services& services_;
   ConsoleTrace trace_;
-  // Bound on each byte from the unit; raised while a long operation runs.
-  int byteTimeoutMs_;
+  const std::unique_ptr<Link> link_;
 
  private:
-  // ReadByte when nothing is buffered: one bounded receive.
-  Result ReceiveByte(uint8_t* byte);
-  // The byte to the trace and the Telnet processor.
-  Result HandOut(uint8_t* byte);
+  commands::FirmwareServices firmwareServices() const;
+
+  Console console_;
 };
-
-// While alive, replies may take up to the long-operation bound per byte: the
-// unit is silent for minutes while it writes flash or installs firmware.
-class LongOperation {
- public:
-  explicit LongOperation(COduNet& connection)
-      : connection_(connection), saved_(connection.byteTimeoutMs_) {
-    connection_.byteTimeoutMs_ = connection_.settings_.longTimeoutMs;
-  }
-  ~LongOperation() { connection_.byteTimeoutMs_ = saved_; }
-  LongOperation(const LongOperation&) = delete;
-  LongOperation& operator=(const LongOperation&) = delete;
-
- private:
-  COduNet& connection_;
-  int saved_;
-};
-
-// 87 for a text that is no single console line (null, CR or LF inside); both
-// transports check every line here before anything is sent.
-Result ValidateConsoleLine(const char* text);
 
 }  // namespace rv4410

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410 {
 

@@ -2,11 +2,9 @@
 // progress to the caller's window.
 #include <string>
 
-#include "connection/line_text.h"
-#include "connection/odu_net.h"
+#include "base/text.h"
+#include "commands/commands.h"
 #include "firmware/uploader.h"
-#include "platform/clock.h"
-#include "platform/progress_window.h"
 
 namespace rv4410 {
 
@@ -29,32 +27,31 @@ bool ProgressPosition(const std::string& line, int16_t* position) {
 
 }  // namespace
 
-Result COduNet::UpdateFirmware(const char* file, HWND window,
-                               uint32_t message) {
+namespace commands {
+
+Result UpdateFirmware(Console& console, const FirmwareAccess& access,
+                      const FirmwareServices& os, const char* file, HWND window,
+                      uint32_t message) {
   std::string address;
-  Result r = socket.PeerAddress(&address);
+  Result r = console.PeerAddress(&address);
   if (r != 0) return r;
-  CFirmwareUploader uploader(address, window, message, settings_);
+  CFirmwareUploader uploader(address, window, message, access, os.ftp,
+                             os.windows);
   // A failed store leaves no image or a truncated one: never install it.
   r = uploader.Upload(file);
   if (r != 0) return r;
 
-  LongOperation scope(*this);
-  trace_.AddSecret(settings_.firmwarePassword);
-  r = SendLine("DLFIRM");
+  Console::LongOperation scope(console);
+  console.AddSecret(access.password);
+  r = console.SendLine("DLFIRM");
   if (r != 0) return r;
-  std::string line;
-  for (;;) {
-    r = ReadLine(&line);
-    if (line.empty()) {
-      if (r != 0) return r;
-      continue;
-    }
-    Result error = ParseErrorLine(line.c_str());
+  return console.ReadReply(ReplyShape::kLines, [&](const ReplyText& reply) {
+    const std::string& line = reply.text;
+    if (line.empty()) return reply.read;
+    const Result error = ParseErrorLine(line.c_str());
     if (error != 0) return error;
-    if (IsPrompt(line.c_str())) return 0;
     if (EqualsNoCase(line, kPasswordPrompt)) {
-      Result sent = SendLine(settings_.firmwarePassword.c_str());
+      const Result sent = console.SendLine(access.password.c_str());
       if (sent != 0) return sent;
     } else if (EqualsNoCase(line, kMissingImagePrompt)) {
       return err::kFileNotFound;
@@ -65,29 +62,33 @@ Result COduNet::UpdateFirmware(const char* file, HWND window,
     // A failed read ends the dialogue even after a part line: reading on
     // would wait out another long bound on a silent unit, or read past an
     // over-long line and report the install as done.
-    if (r != 0) return r;
-  }
+    return reply.read;
+  });
 }
 
-Result COduNet::FillSramDefault(HWND window, uint32_t message) {
-  LongOperation scope(*this);
-  Result r = Execute("RESET");
+Result FillSramDefault(Console& console, const FirmwareServices& os,
+                       HWND window, uint32_t message) {
+  Console::LongOperation scope(console);
+  Result r = console.Execute("RESET");
   if (r != 0) return r;
-  r = SendLine("FILLSRAMDEFAULT");
+  r = console.SendLine("FILLSRAMDEFAULT");
   if (r != 0) return r;
-  if (platform::IsProgressWindow(window)) {
-    platform::SendProgressMessage(window, message, 1,
-                                  static_cast<intptr_t>(kFillSeconds << 16));
+  if (os.windows.IsWindow(window)) {
+    os.windows.Send(window, message, 1,
+                    static_cast<intptr_t>(kFillSeconds << 16));
     // The unit fills for two minutes without a word; the positions only
     // show time passing.
     for (int i = 0; i < kFillSeconds; ++i) {
-      platform::SendProgressMessage(window, message, 0, i);
-      platform::CurrentClock().SleepMs(1000);
+      os.windows.Send(window, message, 0, i);
+      os.clock.SleepMs(1000);
     }
-    platform::SendProgressMessage(window, message, 1, 0);
+    os.windows.Send(window, message, 1, 0);
   }
-  return ReadPairsUntilPrompt(
-      [](const std::string& joined) { return ParseErrorLine(joined.c_str()); });
+  return console.ReadReply(ReplyShape::kPairs, [](const ReplyText& reply) {
+    return ParseErrorLine(reply.text.c_str());
+  });
 }
+
+}  // namespace commands
 
 }  // namespace rv4410

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "connection/settings.h"
-#include "platform/result.h"
+#include "base/result.h"
+#include "platform/ftp_upload.h"
+#include "platform/progress_window.h"
 #include "rv4410.h"
 
 namespace rv4410 {
@@ -16,10 +17,20 @@ inline constexpr char kFirmwareFolder[] = "/ramdisk/tmp";
 inline constexpr char kFirmwareRemoteName[] = "system.bin";
 inline constexpr char kFirmwareUser[] = "root";
 
+// The firmware account on the unit and the bounds of the transfer, as the
+// connection's settings give them.
+struct FirmwareAccess {
+  uint16_t ftpPort = 21;
+  std::string password;
+  int connectTimeoutMs = 10000;
+  int replyTimeoutMs = 3000;
+};
+
 class CFirmwareUploader {
  public:
   CFirmwareUploader(std::string serverAddress, HWND window, uint32_t message,
-                    const Settings& settings);
+                    const FirmwareAccess& access, platform::FtpUploader& ftp,
+                    platform::ProgressWindows& windows);
   ~CFirmwareUploader();
   CFirmwareUploader(const CFirmwareUploader&) = delete;
   CFirmwareUploader& operator=(const CFirmwareUploader&) = delete;
@@ -37,7 +48,9 @@ class CFirmwareUploader {
   std::string serverAddress;
 
  private:
-  const Settings& settings_;
+  const FirmwareAccess& access_;
+  platform::FtpUploader& ftp_;
+  platform::ProgressWindows& windows_;
 };
 
 }  // namespace rv4410

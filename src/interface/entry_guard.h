@@ -2,6 +2,7 @@
 // a time.
 #pragma once
 
+#include <cstdint>
 #include <new>
 
 #include "connection/odu.h"
@@ -9,14 +10,15 @@
 
 namespace rv4410 {
 
+// The number the host receives.
 template <class Body>
-Result Guarded(Body body) noexcept {
+uint32_t Guarded(Body body) noexcept {
   try {
-    return body();
+    return Result(body()).code();
   } catch (const std::bad_alloc&) {
-    return err::kNotEnoughMemory;
+    return err::kNotEnoughMemory.code();
   } catch (...) {
-    return err::kInvalidFunction;
+    return err::kInvalidFunction.code();
   }
 }
 
@@ -37,7 +39,7 @@ class BusyScope {
 // Runs op on the handle's connection: 6 for no connection, 170 when the
 // connection is already inside a call.
 template <class Op>
-Result WithConnection(int32_t handle, Op op) noexcept {
+uint32_t WithConnection(int32_t handle, Op op) noexcept {
   return Guarded([&]() -> Result {
     COdu* connection = Handles().Lookup(handle);
     if (!connection) return err::kInvalidHandle;

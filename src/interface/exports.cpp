@@ -9,6 +9,7 @@
 #include "interface/connection_factory.h"
 #include "interface/entry_guard.h"
 #include "interface/handle_table.h"
+#include "interface/library.h"
 #include "interface/version_text.h"
 #include "rv4410.h"
 
@@ -197,7 +198,10 @@ uint32_t ODU_API odu_AdjustSensor(uint32_t kind, OduSensor sensors[6],
                                   float* values) {
   return Guarded([&]() -> Result {
     if (kind > 5) return err::kInvalidParameter;
-    return sensors && values ? AdjustSensor(kind, sensors, values) : kNull;
+    return sensors && values
+               ? AdjustSensor(kind, sensors, values,
+                              *Library::Instance().services().clock)
+               : kNull;
   });
 }
 

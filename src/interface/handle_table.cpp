@@ -26,9 +26,4 @@ void UnitHandleTable::ReleaseAll() {
   for (int32_t h = 1; h <= kSlots; ++h) Release(h);
 }
 
-UnitHandleTable& Handles() {
-  static UnitHandleTable table;
-  return table;
-}
-
 }  // namespace rv4410

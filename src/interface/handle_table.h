@@ -26,6 +26,7 @@ class UnitHandleTable {
   std::unique_ptr<COdu> slots_[kSlots];
 };
 
+// The library's table (interface/library.h).
 UnitHandleTable& Handles();
 
 }  // namespace rv4410

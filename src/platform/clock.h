@@ -1,5 +1,6 @@
 // Time as the library sees it. The library's own pauses and its reading of
-// the current time go through the process clock, which tests replace.
+// the current time go through the clock of its services, which tests
+// replace.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,5 @@ class Clock {
 };
 
 Clock& SystemClock();
-Clock& CurrentClock();
-// Tests hand in a fake; null restores the system clock.
-void SetClockForTesting(Clock* clock);
 
 }  // namespace rv4410::platform

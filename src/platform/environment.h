@@ -1,13 +1,14 @@
 // The process environment, where the library's settings come from.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "base/settings.h"
 
-namespace rv4410 {
+namespace rv4410::platform {
 
-// The variable's value; nothing when it is not set. An empty value is a
-// value: a variable set to "" is set.
-std::optional<std::string> EnvironmentValue(const char* name);
+class Environment : public SettingSource {};
 
-}  // namespace rv4410
+// getenv on POSIX; on Windows the process environment block, so that a
+// host's SetEnvironmentVariable is seen.
+Environment& SystemEnvironment();
+
+}  // namespace rv4410::platform

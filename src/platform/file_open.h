@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410::platform {
 

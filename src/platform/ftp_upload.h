@@ -8,19 +8,20 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410::platform {
 
+// The FTP step's names for its codes (the table holds their numbers).
 namespace inet {
-inline constexpr Result kTimeout = 12002;
-inline constexpr Result kExtendedError = 12003;
-inline constexpr Result kInternalError = 12004;
-inline constexpr Result kNameNotResolved = 12007;
-inline constexpr Result kLoginFailure = 12015;
-inline constexpr Result kCannotConnect = 12029;
-inline constexpr Result kConnectionAborted = 12030;
-inline constexpr Result kConnectionReset = 12031;
+inline constexpr Result kTimeout = err::kInetTimeout;
+inline constexpr Result kExtendedError = err::kInetExtendedError;
+inline constexpr Result kInternalError = err::kInetInternalError;
+inline constexpr Result kNameNotResolved = err::kInetNameNotResolved;
+inline constexpr Result kLoginFailure = err::kInetLoginFailure;
+inline constexpr Result kCannotConnect = err::kInetCannotConnect;
+inline constexpr Result kConnectionAborted = err::kInetConnectionAborted;
+inline constexpr Result kConnectionReset = err::kInetConnectionReset;
 }  // namespace inet
 
 struct FtpUploadRequest {
@@ -42,8 +43,5 @@ class FtpUploader {
 };
 
 FtpUploader& SystemFtpUploader();
-FtpUploader& CurrentFtpUploader();
-// Tests hand in a fake; null restores the system's FTP client.
-void SetFtpUploaderForTesting(FtpUploader* uploader);
 
 }  // namespace rv4410::platform

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410::platform {
 
@@ -36,5 +36,15 @@ class SerialPort {
 // with. On failure *port is left empty.
 Result OpenSerialPort(const std::string& device, int readTimeoutMs,
                       std::unique_ptr<SerialPort>* port);
+
+class SerialOpener {
+ public:
+  virtual ~SerialOpener() = default;
+  // As OpenSerialPort.
+  virtual Result Open(const std::string& device, int readTimeoutMs,
+                      std::unique_ptr<SerialPort>* port) = 0;
+};
+
+SerialOpener& SystemSerialOpener();
 
 }  // namespace rv4410::platform

@@ -5,12 +5,21 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410::platform {
 
 // 1118 when no port of the unit (vendorId, product 0x0028, interface 0) is
 // found.
 Result FindUnitSerialPort(uint16_t vendorId, std::string* device);
+
+class PortFinder {
+ public:
+  virtual ~PortFinder() = default;
+  // As FindUnitSerialPort.
+  virtual Result FindUnitSerialPort(uint16_t vendorId, std::string* device) = 0;
+};
+
+PortFinder& SystemPortFinder();
 
 }  // namespace rv4410::platform

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 // The table's home; the one line to change when it moves.
-#include "interface/result_codes.h"
+#include "base/result_codes.h"
 
 int main() {
   for (const rv4410::ResultCodeInfo& info : rv4410::kResultCodes)

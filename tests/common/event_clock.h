@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/library_services.h"
 #include "platform/clock.h"
 
 namespace rv4410::testing {
@@ -14,10 +15,7 @@ namespace rv4410::testing {
 class EventClock : public platform::Clock {
  public:
   EventClock(std::vector<std::string>* events, int64_t startUnixSeconds)
-      : events_(events), start_(startUnixSeconds) {
-    platform::SetClockForTesting(this);
-  }
-  ~EventClock() override { platform::SetClockForTesting(nullptr); }
+      : events_(events), start_(startUnixSeconds), use_(this) {}
   EventClock(const EventClock&) = delete;
   EventClock& operator=(const EventClock&) = delete;
 
@@ -33,6 +31,7 @@ class EventClock : public platform::Clock {
   std::vector<std::string>* events_;
   int64_t start_;
   int64_t now_ = 0;
+  ScopedLibraryClock use_;
 };
 
 }  // namespace rv4410::testing

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/library_services.h"
 #include "platform/clock.h"
 
 namespace rv4410::testing {
@@ -142,8 +143,7 @@ class PtyUnit {
 // Records the library's pauses instead of taking them.
 class RecordingClock : public platform::Clock {
  public:
-  RecordingClock() { platform::SetClockForTesting(this); }
-  ~RecordingClock() override { platform::SetClockForTesting(nullptr); }
+  RecordingClock() : use_(this) {}
   int64_t MonotonicMs() override { return now_; }
   void SleepMs(int ms) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -162,6 +162,7 @@ class RecordingClock : public platform::Clock {
   std::mutex mutex_;
   std::vector<int> sleeps_;
   int64_t now_ = 0;
+  ScopedLibraryClock use_;
 };
 
 }  // namespace rv4410::testing

@@ -1,26 +1,26 @@
-// A network connection whose transport is a script: each SendLine records
-// the line and queues the next scripted reply; ReadByte hands the queued
-// bytes out one at a time and answers 1460 once they are gone, as a silent
-// unit does.
+// A network connection whose link is a script: each SendLine records the
+// line and queues the next scripted reply; ReadByte hands the queued bytes
+// out one at a time and answers 1460 once they are gone, as a silent unit
+// does.
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/test_services.h"
 #include "connection/odu_net.h"
+#include "link/link.h"
 
 namespace rv4410::testing {
 
-class ScriptedConnection : public COduNet {
+class ScriptedLink final : public Link {
  public:
-  // Replies in the order of the lines that will be sent.
-  explicit ScriptedConnection(std::vector<std::string> replies = {})
+  explicit ScriptedLink(std::vector<std::string> replies)
       : replies_(replies.begin(), replies.end()) {}
 
-  Result SendLine(const char* text) override {
-    Result r = ValidateConsoleLine(text);
-    if (r != 0) return r;
+  Result SendLine(const char* text, int) override {
     sent.push_back(text);
     if (failSendAt >= 0 && static_cast<int>(sent.size()) - 1 == failSendAt)
       return sendFailure;
@@ -31,23 +31,73 @@ class ScriptedConnection : public COduNet {
     return 0;
   }
 
-  Result ReadByte(uint8_t* byte) override {
-    if (position_ >= input.size()) return err::kTimeout;
-    *byte = static_cast<uint8_t>(input[position_++]);
+  Result ReadByte(uint8_t* byte, int timeoutMs) override {
+    bounds.push_back(timeoutMs);
+    if (position >= input.size()) return err::kTimeout;
+    *byte = static_cast<uint8_t>(input[position++]);
     return 0;
   }
 
-  // Bytes not yet read.
-  std::string Unread() const { return input.substr(position_); }
+  Result PeerAddress(std::string* address) override {
+    if (peerAddress.empty()) return err::kWsaNotConn;
+    *address = peerAddress;
+    return 0;
+  }
+  void Close() override {}
 
   std::vector<std::string> sent;
   std::string input;
-  int failSendAt = -1;  // index of the send that fails, -1 for none
+  size_t position = 0;
+  // Empty for a link that has no network address.
+  std::string peerAddress;
+  int failSendAt = -1;
   Result sendFailure = 10054;
+  // The bound each read was given.
+  std::vector<int> bounds;
 
  private:
   std::deque<std::string> replies_;
-  size_t position_ = 0;
+};
+
+// The parts come first: the connection is made from them.
+class ScriptedParts {
+ protected:
+  explicit ScriptedParts(platform::Clock* clock) {
+    if (clock) parts_.services.clock = clock;
+  }
+  ConnectionParts parts_;
+  ScriptedLink* script_ = nullptr;
+};
+
+class ScriptedConnection : private ScriptedParts, public COduNet {
+ public:
+  // Replies in the order of the lines that will be sent.
+  // The clock, when given, stands in for the library's.
+  explicit ScriptedConnection(std::vector<std::string> replies = {},
+                              platform::Clock* clock = nullptr)
+      : ScriptedParts(clock),
+        COduNet(parts_.settings(), parts_.services, parts_.traces,
+                [this, replies](const platform::Services&, ByteTap&) {
+                  auto link = std::make_unique<ScriptedLink>(replies);
+                  script_ = link.get();
+                  return link;
+                }),
+        sent(script_->sent),
+        input(script_->input),
+        failSendAt(script_->failSendAt),
+        sendFailure(script_->sendFailure),
+        bounds(script_->bounds),
+        peerAddress(script_->peerAddress) {}
+
+  // Bytes not yet read.
+  std::string Unread() const { return input.substr(script_->position); }
+
+  std::vector<std::string>& sent;
+  std::string& input;
+  int& failSendAt;  // index of the send that fails, -1 for none
+  Result& sendFailure;
+  std::vector<int>& bounds;
+  std::string& peerAddress;
 };
 
 }  // namespace rv4410::testing

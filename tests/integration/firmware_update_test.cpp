@@ -22,6 +22,7 @@
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
 #include "common/temp_folder.h"
+#include "common/test_services.h"
 #include "integration/unit_session.h"
 #include "platform/clock.h"
 #include "rv4410.h"

@@ -8,6 +8,7 @@
 
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
+#include "common/test_services.h"
 #include "integration/unit_session.h"
 #include "rv4410.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/sim_fixture.h"
+#include "common/test_connections.h"
 #include "connection/odu_usb.h"
 #include "integration/serial_session.h"
 #include "integration/unit_session.h"
@@ -127,7 +128,7 @@ TEST_F(SerialCommands, WritesReachTheUnit) {
 }
 
 TEST_F(SerialCommands, ALineLongerThanTheNetworkLimitIsAnsweredAfterItsEcho) {
-  COduUsb usb;
+  testing::UsbUnit usb;
   ASSERT_EQ(usb.Open(nullptr, kUnitPassword), 0u);
   // The unit takes the command behind the blanks.
   const std::string command = "APM 100, 41424344";

@@ -10,6 +10,7 @@
 #include "common/loopback_peer.h"
 #include "common/serial_console.h"
 #include "common/sim_fixture.h"
+#include "common/test_services.h"
 #include "integration/serial_session.h"
 #include "integration/unit_session.h"
 #include "platform/serial_port.h"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/library_services.h"
 #include "integration/unit_session.h"
 #include "platform/clock.h"
 #include "rv4410.h"
@@ -24,8 +25,7 @@ namespace rv4410::testing {
 // fill's seconds are only recorded.
 class LinePauseClock : public platform::Clock {
  public:
-  LinePauseClock() { platform::SetClockForTesting(this); }
-  ~LinePauseClock() override { platform::SetClockForTesting(nullptr); }
+  LinePauseClock() : use_(this) {}
   LinePauseClock(const LinePauseClock&) = delete;
   LinePauseClock& operator=(const LinePauseClock&) = delete;
 
@@ -59,6 +59,7 @@ class LinePauseClock : public platform::Clock {
   std::mutex mutex_;
   std::vector<int> sleeps_;
   int64_t now_ = 0;
+  ScopedLibraryClock use_;
 };
 
 // The same session over the unit's serial console.

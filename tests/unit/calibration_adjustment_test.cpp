@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/conversion_cases.h"
+#include "common/library_services.h"
 #include "platform/clock.h"
 #include "rv4410.h"
 
@@ -24,11 +25,7 @@ class FixedClock : public rv4410::platform::Clock {
 
 class AdjustSensor : public ::testing::Test {
  protected:
-  void SetUp() override {
-    rv4410::platform::SetClockForTesting(&clock_);
-    Reset();
-  }
-  void TearDown() override { rv4410::platform::SetClockForTesting(nullptr); }
+  void SetUp() override { Reset(); }
 
   void Reset() {
     FillDefaults(sensors_);
@@ -37,6 +34,7 @@ class AdjustSensor : public ::testing::Test {
   }
 
   FixedClock clock_;
+  rv4410::testing::ScopedLibraryClock useClock_{&clock_};
   OduSensor sensors_[6];
   OduSensor before_[6];
 };

@@ -139,14 +139,23 @@ TEST(GetSensor, ReturnsASendFailureWithoutTouchingTheRecords) {
   for (const OduSensor& s : sensors) EXPECT_TRUE(Untouched(s));
 }
 
-// Records every word write; the write at index failAt fails.
+// Every word write, read back from the lines sent; the write at index
+// failAt fails.
 class WordWriter : public ScriptedConnection {
  public:
-  Result WriteWord(uint32_t address, uint32_t value) override {
-    writes.emplace_back(address, value);
-    return static_cast<int>(writes.size()) - 1 == failAt ? failure : 0;
+  WordWriter() : ScriptedConnection(std::vector<std::string>(48, "ODU> ")) {
+    sendFailure = failure;
   }
-  std::vector<std::pair<uint32_t, uint32_t>> writes;
+  void set_fail_at(int index) { failSendAt = failAt = index; }
+  std::vector<std::pair<uint32_t, uint32_t>> writes() const {
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (const std::string& line : sent) {
+      unsigned address = 0, value = 0;
+      if (std::sscanf(line.c_str(), "APM %x, %x", &address, &value) == 2)
+        words.emplace_back(address, value);
+    }
+    return words;
+  }
   int failAt = -1;
   Result failure = err::kTimeout;
 };
@@ -159,13 +168,13 @@ TEST(SetSensor, WritesTheFortyEightWordsInAddressOrder) {
   }
   for (int failAt : {-1, 0, 20, 47}) {
     WordWriter unit;
-    unit.failAt = failAt;
+    unit.set_fail_at(failAt);
     EXPECT_EQ(unit.SetSensor(sensors), failAt < 0 ? 0u : unit.failure);
     const size_t expected = failAt < 0 ? 48 : static_cast<size_t>(failAt) + 1;
-    ASSERT_EQ(unit.writes.size(), expected) << failAt;
+    ASSERT_EQ(unit.writes().size(), expected) << failAt;
     for (size_t k = 0; k < expected; ++k) {
-      EXPECT_EQ(unit.writes[k].first, 0xC0 + k) << failAt;
-      EXPECT_EQ(unit.writes[k].second, RecordWords(k / 8)[k % 8]) << failAt;
+      EXPECT_EQ(unit.writes()[k].first, 0xC0 + k) << failAt;
+      EXPECT_EQ(unit.writes()[k].second, RecordWords(k / 8)[k % 8]) << failAt;
     }
   }
 }

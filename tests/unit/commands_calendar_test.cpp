@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "commands/calendar.h"
+#include "base/calendar.h"
 #include "commands/log_parser.h"
 #include "common/scripted_connection.h"
 #include "platform/clock.h"

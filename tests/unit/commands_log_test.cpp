@@ -101,7 +101,7 @@ TEST(GetPHD, SendsTheReducedStartAndCountUnchanged) {
   }
   ScriptedConnection unit({"ODU> "});
   std::vector<OduPhdRecord> ring = Ring();
-  unit.GetPHD(ring.data(), 0, 4294967295u);
+  (void)unit.GetPHD(ring.data(), 0, 4294967295u);
   EXPECT_EQ(unit.sent[0], "LOG 0, 4294967295");
 }
 

@@ -216,25 +216,15 @@ TEST(Start, SendsTheHostsStandardTimeOffsetWhenNotNow) {
       {18000, "START 18000"}, {-32400, "START -32400"}, {0, "START 0"}};
   for (const auto& [offset, command] : cases) {
     FixedZoneClock clock(offset);
-    platform::SetClockForTesting(&clock);
-    ScriptedConnection unit({"ODU> "});
+    ScriptedConnection unit({"ODU> "}, &clock);
     EXPECT_EQ(unit.Start(0), 0u);
-    platform::SetClockForTesting(nullptr);
     EXPECT_EQ(unit.sent, std::vector<std::string>{command});
   }
 }
 
 TEST(LongOperations, WaitWithTheLongBound) {
-  // A connection whose reads report the bound they were given.
-  class BoundProbe : public ScriptedConnection {
-   public:
-    using ScriptedConnection::ScriptedConnection;
-    Result ReadByte(uint8_t* byte) override {
-      bounds.push_back(byteTimeoutMs_);
-      return ScriptedConnection::ReadByte(byte);
-    }
-    std::vector<int> bounds;
-  };
+  // The scripted link records the bound each read was given.
+  using BoundProbe = ScriptedConnection;
   const std::function<Result(COduNet&)> longOnes[] = {
       [](COduNet& u) { return u.Factory(); },
       [](COduNet& u) { return u.Reset(); },

@@ -116,11 +116,11 @@ TEST(ParseStatusLine, ReadsAddressesAsInetAddrDoes) {
   }
   OduStatus s = Filled(0);
   StatusDate date;
-  ParseStatusLine(&s, "IP Address: 192.168.0.10", &date);
+  (void)ParseStatusLine(&s, "IP Address: 192.168.0.10", &date);
   const uint8_t expected[4] = {0xC0, 0xA8, 0x00, 0x0A};
   EXPECT_EQ(std::memcmp(&s.ipAddress, expected, 4), 0);
-  ParseStatusLine(&s, "Subnet Mask: 255.0.0.0", &date);
-  ParseStatusLine(&s, "Default Gateway: 10.0.0.1", &date);
+  (void)ParseStatusLine(&s, "Subnet Mask: 255.0.0.0", &date);
+  (void)ParseStatusLine(&s, "Default Gateway: 10.0.0.1", &date);
   EXPECT_EQ(s.subnetMask, 0x000000FFu);
   EXPECT_EQ(s.defaultGateway, 0x0100000Au);
 }

@@ -90,7 +90,7 @@ TEST(WriteWord, SendsAddressAndEightDigitsAndMapsErrorLines) {
     EXPECT_EQ(unit.sent, std::vector<std::string>{"APM 16, 0000abcd"});
   }
   ScriptedConnection unit({"ODU> "});
-  unit.WriteWord(0x7ff, 0xFFFFFFFF);
+  (void)unit.WriteWord(0x7ff, 0xFFFFFFFF);
   EXPECT_EQ(unit.sent[0], "APM 7ff, ffffffff");
 }
 

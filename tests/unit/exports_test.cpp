@@ -32,9 +32,11 @@ class HookedConnection : public COdu {
   }
   Result GetStatus(OduStatus*) override { return hook(); }
   Result Stop() override { return hook(); }
-  Result FillSramDefault(HWND, uint32_t) override { return 1000 + hook(); }
+  Result FillSramDefault(HWND, uint32_t) override {
+    return 1000 + hook().code();
+  }
   Result UpdateFirmware(const char*, HWND, uint32_t) override {
-    return 2000 + hook();
+    return 2000 + hook().code();
   }
 };
 

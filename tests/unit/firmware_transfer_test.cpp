@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/event_clock.h"
+#include "common/library_services.h"
 #include "common/loopback_peer.h"
 #include "common/scripted_connection.h"
 #include "common/temp_folder.h"
@@ -80,14 +81,16 @@ class ProgressWindow {
 
 class FakeFtp : public platform::FtpUploader {
  public:
-  FakeFtp() { platform::SetFtpUploaderForTesting(this); }
-  ~FakeFtp() override { platform::SetFtpUploaderForTesting(nullptr); }
+  FakeFtp() : use_(&platform::Services::ftp, this) {}
   Result PutFile(const platform::FtpUploadRequest& request) override {
     requests.push_back(request);
     return result;
   }
   std::vector<platform::FtpUploadRequest> requests;
   Result result = 0;
+
+ private:
+  testing::ScopedLibraryService<platform::FtpUploader> use_;
 };
 
 // The smallest valid image: magic, tag, no body, checksum word 0.
@@ -98,14 +101,13 @@ std::string ValidImage() {
   return bytes;
 }
 
-// A scripted unit whose socket is connected to a loopback peer, so that the
-// peer name is there; the console itself is the script.
+// A scripted unit whose link has the peer name a connected socket gives;
+// the console itself is the script.
 struct ConnectedUnit {
   explicit ConnectedUnit(std::vector<std::string> replies)
-      : peer({}), unit(std::make_unique<ScriptedConnection>(replies)) {
-    unit->socket.Connect("127.0.0.1", peer.port(), 2000);
+      : unit(std::make_unique<ScriptedConnection>(replies)) {
+    unit->peerAddress = "127.0.0.1";
   }
-  LoopbackPeer peer;  // outlives the connection
   std::unique_ptr<ScriptedConnection> unit;
 };
 
@@ -454,8 +456,9 @@ TEST(FirmwareOverTheNetwork, WaitsTheLongBoundAndMasksThePassword) {
     FakeFtp ftp;
     LoopbackPeer peer(c.script);
     {
-      COduNet unit;
-      ASSERT_EQ(unit.socket.Connect("127.0.0.1", peer.port(), 2000), 0u);
+      testing::ConnectionParts os;
+      COduNet unit(os.settings(), os.services, os.traces);
+      ASSERT_EQ(unit.link().Connect("127.0.0.1", peer.port(), 2000), 0u);
       const Result r = std::string(c.file) == "*"
                            ? unit.FillSramDefault(nullptr, kMessage)
                            : unit.UpdateFirmware(c.file, nullptr, kMessage);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "common/scripted_connection.h"
-#include "connection/line_text.h"
+#include "common/test_connections.h"
 
 namespace rv4410 {
 namespace {
@@ -86,7 +87,7 @@ TEST(ReadLine, KeepsEveryByteOfLongLines) {
 }
 
 TEST(IsPrompt, MatchesOnlyTheExactPrompt) {
-  COduNet unit;
+  testing::NetUnit unit;
   EXPECT_EQ(unit.IsPrompt("ODU> "), 1);
   for (const char* other : {"odu> ", "ODU>", "ODU> x", " ODU> ", ""})
     EXPECT_EQ(unit.IsPrompt(other), 0) << other;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "commands/log_parser.h"
 #include "common/scripted_connection.h"
-#include "connection/line_text.h"
 
 namespace rv4410 {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/loopback_peer.h"
+#include "common/test_connections.h"
 #include "connection/odu_net.h"
 
 namespace rv4410 {
@@ -76,9 +77,9 @@ TEST(NetOpen, ReportsAConnectionThatCannotBeMade) {
       ASSERT_TRUE(unitPort.Fill()) << c.what;
     }
     ScopedEnv port("ODU_TELNET_PORT", std::to_string(unitPort.port()));
-    COduNet unit;
+    testing::NetUnit unit;
     EXPECT_EQ(unit.Open(c.target, "secret"), c.result) << c.what;
-    EXPECT_FALSE(unit.socket.IsOpen()) << c.what;
+    EXPECT_FALSE(unit.link().IsOpen()) << c.what;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/loopback_peer.h"
+#include "common/test_connections.h"
 #include "connection/odu_net.h"
 
 namespace rv4410 {
@@ -110,13 +111,13 @@ TEST(NetLogin, FollowsTheDialogue) {
     LoopbackPeer peer(c.unit);
     ScopedEnv port("ODU_TELNET_PORT", std::to_string(peer.port()));
     {
-      COduNet unit;
+      testing::NetUnit unit;
       Result r = unit.Open("127.0.0.1", "secret");
       EXPECT_EQ(r, c.result) << c.what;
       if (r == 0) {
         EXPECT_EQ(unit.Close(), 0u) << c.what;
       }
-      EXPECT_FALSE(unit.socket.IsOpen()) << c.what;
+      EXPECT_FALSE(unit.link().IsOpen()) << c.what;
     }
     EXPECT_EQ(peer.Received(), c.peerReceived) << c.what;
     EXPECT_EQ(peer.MissedAwait(), "") << c.what;
@@ -127,11 +128,11 @@ TEST(NetClose, SucceedsOnAUnitThatHasAlreadyHungUp) {
   LoopbackPeer peer(Join(
       {UpToPassword(), PasswordEchoed(), {P::Send("\r\nODU> "), P::HangUp()}}));
   ScopedEnv port("ODU_TELNET_PORT", std::to_string(peer.port()));
-  COduNet unit;
+  testing::NetUnit unit;
   ASSERT_EQ(unit.Open("127.0.0.1", "secret"), 0u);
   peer.Received();  // the peer has closed
   EXPECT_EQ(unit.Close(), 0u);
-  EXPECT_FALSE(unit.socket.IsOpen());
+  EXPECT_FALSE(unit.link().IsOpen());
 }
 
 }  // namespace

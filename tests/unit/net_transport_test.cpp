@@ -6,8 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "common/loopback_peer.h"
-#include "connection/line_text.h"
+#include "common/test_connections.h"
 #include "connection/odu_net.h"
 
 namespace rv4410 {
@@ -21,7 +22,7 @@ using Script = std::vector<LoopbackPeer::Step>;
 // closes the socket without "LOGOUT", so the peer records only what a test
 // sends.
 void Connect(COduNet& unit, const LoopbackPeer& peer) {
-  ASSERT_EQ(unit.socket.Connect("127.0.0.1", peer.port(), 2000), 0u);
+  ASSERT_EQ(unit.link().Connect("127.0.0.1", peer.port(), 2000), 0u);
 }
 
 // Until the unit's socket holds `count` unread bytes (bounded).
@@ -29,7 +30,7 @@ void AwaitAvailable(COduNet& unit, size_t count) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(5);
   size_t n = 0;
-  while (unit.socket.Available(&n) == 0 && n < count &&
+  while (unit.link().Available(&n) == 0 && n < count &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(n, count);
@@ -63,7 +64,7 @@ TEST(NetSendLine, SendsTheLineAndConsumesExactlyItsEcho) {
     LoopbackPeer peer(script);
     std::string line;
     {
-      COduNet unit;
+      testing::NetUnit unit;
       Connect(unit, peer);
       EXPECT_EQ(unit.SendLine(c.text.c_str()), 0u) << c.what;
       EXPECT_EQ(unit.ReadLine(&line), 0u) << c.what;
@@ -82,7 +83,7 @@ TEST(NetSendLine, DrainsUnreadInputUnseenByTheTelnetProcessor) {
       {P::Send(stale), P::Await("STATUS\n"), P::Send("STATUS\r\nreply\r\n")});
   std::string line;
   {
-    COduNet unit;
+    testing::NetUnit unit;
     Connect(unit, peer);
     AwaitAvailable(unit, stale.size());
     EXPECT_EQ(unit.SendLine("STATUS"), 0u);
@@ -96,7 +97,7 @@ TEST(NetSendLine, RefusesWhatIsNotOneConsoleLineBeforeSending) {
   using P = LoopbackPeer;
   LoopbackPeer peer({P::Await("OK\n"), P::Send("OK\r\n")});
   {
-    COduNet unit;
+    testing::NetUnit unit;
     Connect(unit, peer);
     const std::string refused[] = {
         "a\nSTOP",
@@ -116,7 +117,7 @@ TEST(NetSendLine, RefusesWhatIsNotOneConsoleLineBeforeSending) {
 TEST(NetReadByte, ReportsAClosedPeerOnTheNextRead) {
   using P = LoopbackPeer;
   LoopbackPeer peer({P::Await("STATUS\n"), P::HangUp()});
-  COduNet unit;
+  testing::NetUnit unit;
   Connect(unit, peer);
   EXPECT_EQ(unit.SendLine("STATUS"), 0u);
   uint8_t byte = 0;
@@ -126,7 +127,7 @@ TEST(NetReadByte, ReportsAClosedPeerOnTheNextRead) {
 TEST(NetReadByte, BoundsEveryWaitOnASilentPeer) {
   ScopedEnv timeout("ODU_TIMEOUT_MS", "200");
   LoopbackPeer peer({});
-  COduNet unit;
+  testing::NetUnit unit;
   Connect(unit, peer);
   uint8_t byte = 0;
   EXPECT_EQ(unit.ReadByte(&byte), err::kTimeout);
@@ -135,7 +136,7 @@ TEST(NetReadByte, BoundsEveryWaitOnASilentPeer) {
 
 TEST(NetSendLine, FailsWithoutKillingTheHostWhenThePeerIsGone) {
   LoopbackPeer peer({LoopbackPeer::HangUp()});
-  COduNet unit;
+  testing::NetUnit unit;
   Connect(unit, peer);
   peer.Received();  // the peer has closed
   // The first send may still be accepted; the reset it draws makes a later

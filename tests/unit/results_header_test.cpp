@@ -5,7 +5,7 @@
 #include <string>
 
 #include "failure.h"
-#include "interface/result_codes.h"
+#include "base/result_codes.h"
 #include "rv4410.h"
 
 extern "C" const char* odu_c89_result_name(unsigned long code);

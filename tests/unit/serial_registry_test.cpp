@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/serial/registry.h"
+#include "platform/registry.h"
 
 namespace rv4410 {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "connection/serial/sysfs_discovery.h"
+#include "platform/sysfs_discovery.h"
 
 namespace rv4410 {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "common/loopback_peer.h"
 #include "common/pty_unit.h"
+#include "common/test_connections.h"
 #include "connection/odu_usb.h"
 
 namespace rv4410 {
@@ -109,7 +110,7 @@ TEST(UsbLogin, AnswersEachLineByTheFirstRowThatMatches) {
     PtyUnit unit(c.replies, c.otherwise);
     RecordingClock clock;
     ScopedEnv port("ODU_SERIAL_PORT", unit.path());
-    COduUsb usb;
+    testing::UsbUnit usb;
     EXPECT_EQ(usb.Open(nullptr, "pw"), c.result) << c.name;
     EXPECT_EQ(usb.HasPort(), c.result == 0) << c.name;
     EXPECT_EQ(usb.Close(), 0u);
@@ -122,7 +123,7 @@ TEST(UsbLogin, GivesUpOnAUnitThatChattersForEver) {
   PtyUnit unit({}, "still booting\r\n");
   RecordingClock clock;
   ScopedEnv port("ODU_SERIAL_PORT", unit.path());
-  COduUsb usb;
+  testing::UsbUnit usb;
   EXPECT_EQ(usb.Open(nullptr, "pw"), err::kServiceDisabled);
   EXPECT_FALSE(usb.HasPort());
   std::vector<std::string> lines(65, "");  // the first line, 64 answers
@@ -136,7 +137,7 @@ TEST(UsbLogin, AUnitThatDoesNotEchoFailsTheOpenAndFreesThePort) {
   RecordingClock clock;
   ScopedEnv port("ODU_SERIAL_PORT", unit.path());
   ScopedEnv timeout("ODU_TIMEOUT_MS", "100");
-  COduUsb usb;
+  testing::UsbUnit usb;
   EXPECT_EQ(usb.Open(nullptr, "pw"), err::kTimeout);
   EXPECT_FALSE(usb.HasPort());
   std::unique_ptr<platform::SerialPort> again;
@@ -156,7 +157,7 @@ struct LoggedIn {
   RecordingClock clock;
   ScopedEnv port;
   ScopedEnv timeout;
-  COduUsb usb;
+  testing::UsbUnit usb;
   Result opened = 1;
 };
 
@@ -241,7 +242,7 @@ TEST(UsbConnection, OpenFailures) {
   RecordingClock clock;
   {
     ScopedEnv port("ODU_SERIAL_PORT", "/dev/no-such-unit");
-    COduUsb usb;
+    testing::UsbUnit usb;
     EXPECT_EQ(usb.Open(nullptr, "pw"), err::kNotReady);
   }
   {
@@ -249,7 +250,7 @@ TEST(UsbConnection, OpenFailures) {
     ScopedEnv port("ODU_SERIAL_PORT", unit.path());
     std::unique_ptr<platform::SerialPort> holder;
     ASSERT_EQ(platform::OpenSerialPort(unit.path(), 100, &holder), 0u);
-    COduUsb usb;
+    testing::UsbUnit usb;
     EXPECT_EQ(usb.Open(nullptr, "pw"), err::kAccessDenied);
     EXPECT_TRUE(unit.Lines().empty());
   }
@@ -257,11 +258,11 @@ TEST(UsbConnection, OpenFailures) {
     // No device of this vendor on the machine: discovery finds nothing.
     ScopedEnv vendor("ODU_USB_VENDOR_ID", "fffe");
     ::unsetenv("ODU_SERIAL_PORT");
-    COduUsb usb;
+    testing::UsbUnit usb;
     EXPECT_EQ(usb.Open(nullptr, "pw"), err::kSerialNoDevice);
   }
   // Closing a connection that never held a port closes nothing.
-  COduUsb never;
+  testing::UsbUnit never;
   EXPECT_EQ(never.Close(), 0u);
   uint8_t byte = 0;
   EXPECT_EQ(never.ReadByte(&byte), err::kInvalidHandle);
@@ -342,8 +343,8 @@ TEST(UsbLine, BreaksOnlyWhenPartOfALineReachedTheUnit) {
     auto wire = std::make_shared<FakeWire>();
     RecordingClock clock;
     ScopedEnv port("ODU_SERIAL_PORT", "fake");
-    COduUsb usb([wire](const std::string&, int,
-                       std::unique_ptr<platform::SerialPort>* opened) {
+    testing::UsbUnit usb([wire](const std::string&, int,
+                                std::unique_ptr<platform::SerialPort>* opened) {
       *opened = std::make_unique<FakePort>(wire);
       return Result{0};
     });

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/telnet/protocol_rx.h"
+#include "link/telnet/protocol_rx.h"
 
 namespace rv4410 {
 namespace {

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "connection/trace.h"
+#include "console/trace.h"
+#include "interface/library.h"
 
 namespace rv4410 {
 namespace {
@@ -122,8 +123,8 @@ TEST(ConsoleTrace, WritesOneMaskedLinePerConsoleLine) {
   for (const TraceCase& c : cases) {
     TraceFile file;
     {
-      ConsoleTrace trace;
-      trace.Start(file.path());
+      ConsoleTrace trace(Library::Instance().traces());
+      trace.Start(platform::SystemFiles(), file.path());
       for (const Step& step : c.steps) {
         if (step.kind == Step::kSent)
           trace.Sent(step.bytes.data(), step.bytes.size());
@@ -151,8 +152,8 @@ TEST(ConsoleTrace, ALineThatNeverEndsIsWrittenInPiecesWithoutLeakingASecret) {
   const std::string line =
       std::string(4090, 'x') + secret + std::string(9000, 'y') + "\r\n";
   {
-    ConsoleTrace trace;
-    trace.Start(file.path());
+    ConsoleTrace trace(Library::Instance().traces());
+    trace.Start(platform::SystemFiles(), file.path());
     trace.AddSecret(secret);
     for (size_t i = 0; i < line.size(); i += 7)
       trace.Received(line.data() + i, std::min<size_t>(7, line.size() - i));
@@ -184,8 +185,8 @@ TEST(ConsoleTrace, ConnectionsTracingToOneFileNeverInterleaveTheirLines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&file, t] {
-      ConsoleTrace trace;
-      trace.Start(file.path());
+      ConsoleTrace trace(Library::Instance().traces());
+      trace.Start(platform::SystemFiles(), file.path());
       for (int i = 0; i < kLines; ++i) {
         std::string line = "thread " + std::to_string(t) + " line " +
                            std::to_string(i) + std::string(100, 'z') + "\r\n";

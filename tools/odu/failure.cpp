@@ -1,6 +1,6 @@
 #include "failure.h"
 
-#include "result_codes.h"
+#include "base/result_codes.h"
 
 namespace odu {
 

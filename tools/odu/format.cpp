@@ -6,50 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/calendar.h"
 #include "rv4410.h"
 
 namespace odu {
 
 namespace {
 
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-struct Civil {
-  int64_t year, month, day, hour, minute, second;
-};
-
-Civil CivilFromSeconds(int64_t t) {
-  int64_t days = t / 86400;
-  int64_t rest = t % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  Civil c{};
-  c.day = doy - (153 * mp + 2) / 5 + 1;
-  c.month = mp < 10 ? mp + 3 : mp - 9;
-  c.year = yoe + era * 400 + (c.month <= 2 ? 1 : 0);
-  c.hour = rest / 3600;
-  c.minute = rest / 60 % 60;
-  c.second = rest % 60;
-  return c;
-}
-
 std::string FormatCivil(int32_t t, char between, const char* after) {
-  const Civil c = CivilFromSeconds(t);
+  const rv4410::CivilTime c = rv4410::CivilFromSeconds(t);
   char text[64];
   std::snprintf(
       text, sizeof text, "%04lld-%02lld-%02lld%c%02lld:%02lld:%02lld%s",
@@ -98,9 +63,9 @@ std::optional<int64_t> ParseTime(const std::string& text) {
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 ||
       h < 0 || mi < 0 || s < 0)
     return std::nullopt;
-  const int64_t t = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  const int64_t t = rv4410::SecondsFromCivil(y, mo, d, h, mi, s);
   // A day beyond the month's end would silently roll over.
-  const Civil back = CivilFromSeconds(t);
+  const rv4410::CivilTime back = rv4410::CivilFromSeconds(t);
   if (back.day != d || back.month != mo) return std::nullopt;
   return t;
 }

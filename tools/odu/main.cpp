@@ -4,6 +4,7 @@
 #include <functional>
 #include <iostream>
 
+#include "base/result_codes.h"
 #include "commands.h"
 #include "completion_table.h"
 #include "failure.h"

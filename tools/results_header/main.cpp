@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "result_codes.h"
+#include "base/result_codes.h"
 
 namespace {
 

@@ -2,12 +2,25 @@
 
 #include "platform/environment.h"
 
-namespace rv4410 {
+namespace rv4410::platform {
 
-std::optional<std::string> EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string(value);
+namespace {
+
+class PosixEnvironment final : public Environment {
+ public:
+  bool Lookup(const char* name, std::string* value) const override {
+    const char* text = std::getenv(name);
+    if (!text) return false;
+    *value = text;
+    return true;
+  }
+};
+
+}  // namespace
+
+Environment& SystemEnvironment() {
+  static PosixEnvironment* const environment = new PosixEnvironment;
+  return *environment;
 }
 
-}  // namespace rv4410
+}  // namespace rv4410::platform

@@ -14,12 +14,12 @@ namespace rv4410::platform {
 
 namespace {
 
-constexpr Result kTooManyOpenFiles = 4;
-constexpr Result kGenFailure = 31;
-constexpr Result kLockViolation = 33;
-constexpr Result kIoDevice = 1117;
-constexpr Result kFilenameTooLong = 206;
-constexpr Result kCantResolveFilename = 1921;
+using err::kCantResolveFilename;
+using err::kFilenameTooLong;
+using err::kGenFailure;
+using err::kIoDevice;
+using err::kLockViolation;
+using err::kTooManyOpenFiles;
 
 bool ParentIsFolder(const std::string& path) {
   const size_t slash = path.find_last_of('/');

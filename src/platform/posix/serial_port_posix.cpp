@@ -34,7 +34,7 @@ Result SystemErrorFromErrno(int error) {
       return err::kAccessDenied;
     case EMFILE:
     case ENFILE:
-      return 4;  // ERROR_TOO_MANY_OPEN_FILES
+      return err::kTooManyOpenFiles;
     case ENOMEM:
       return err::kNotEnoughMemory;
     case EINVAL:
@@ -48,7 +48,7 @@ Result SystemErrorFromErrno(int error) {
     case ETIMEDOUT:
       return err::kTimeout;
     default:
-      return 31;  // ERROR_GEN_FAILURE
+      return err::kGenFailure;
   }
 }
 

@@ -1,6 +1,6 @@
-#include "connection/serial/sysfs_discovery.h"
-#include "connection/serial/usb_unit.h"
+#include "platform/sysfs_discovery.h"
 #include "platform/usb_port_discovery.h"
+#include "platform/usb_unit.h"
 
 namespace rv4410::platform {
 

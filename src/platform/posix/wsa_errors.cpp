@@ -11,59 +11,59 @@ Result WsaFromErrno(int error) {
     case 0:
       return 0;
     case EINTR:
-      return 10004;
+      return err::kWsaInterrupted;
     case EBADF:
-      return 10009;
+      return err::kWsaBadHandle;
     case EACCES:
-      return 10013;
+      return err::kWsaAccess;
     case EFAULT:
-      return 10014;
+      return err::kWsaFault;
     case EINVAL:
-      return 10022;
+      return err::kWsaInvalid;
     case EMFILE:
-      return 10024;
+      return err::kWsaTooManySockets;
     case EWOULDBLOCK:
-      return 10035;
+      return err::kWsaWouldBlock;
     case EINPROGRESS:
-      return 10036;
+      return err::kWsaInProgress;
     case EALREADY:
-      return 10037;
+      return err::kWsaAlready;
     case ENOTSOCK:
-      return 10038;
+      return err::kWsaNotSocket;
     case EMSGSIZE:
-      return 10040;
+      return err::kWsaMessageSize;
     case EADDRINUSE:
-      return 10048;
+      return err::kWsaAddressInUse;
     case EADDRNOTAVAIL:
-      return 10049;
+      return err::kWsaAddressNotAvailable;
     case ENETDOWN:
-      return 10050;
+      return err::kWsaNetDown;
     case ENETUNREACH:
-      return 10051;
+      return err::kWsaNetUnreachable;
     case ENETRESET:
-      return 10052;
+      return err::kWsaNetReset;
     case ECONNABORTED:
-      return 10053;
+      return err::kWsaConnAborted;
     case ECONNRESET:
-      return 10054;
+      return err::kWsaConnReset;
     case EPIPE:
-      return 10054;
+      return err::kWsaConnReset;
     case ENOBUFS:
-      return 10055;
+      return err::kWsaNoBuffers;
     case EISCONN:
-      return 10056;
+      return err::kWsaIsConnected;
     case ENOTCONN:
-      return 10057;
+      return err::kWsaNotConn;
     case ETIMEDOUT:
-      return 10060;
+      return err::kWsaTimedOut;
     case ECONNREFUSED:
-      return 10061;
+      return err::kWsaConnRefused;
     case EHOSTDOWN:
-      return 10064;
+      return err::kWsaHostDown;
     case EHOSTUNREACH:
-      return 10065;
+      return err::kWsaHostUnreachable;
     default:
-      return 10050;
+      return err::kWsaNetDown;
   }
 }
 
@@ -72,9 +72,9 @@ Result WsaFromGaiError(int error) {
     case 0:
       return 0;
     case EAI_AGAIN:
-      return 11002;
+      return err::kWsaTryAgain;
     case EAI_MEMORY:
-      return 8;
+      return err::kNotEnoughMemory;
     case EAI_SYSTEM:
       return WsaFromErrno(errno);
     case EAI_NONAME:
@@ -82,7 +82,7 @@ Result WsaFromGaiError(int error) {
     case EAI_NODATA:
 #endif
     default:
-      return 11001;
+      return err::kWsaHostNotFound;
   }
 }
 

@@ -2,7 +2,7 @@
 // caller would see.
 #pragma once
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410::platform {
 

@@ -1,28 +1,42 @@
 // The process environment block, not the C runtime's copy of it: a host
-// that calls SetEnvironmentVariable before odu_Open is seen at once.
+// that calls SetEnvironmentVariable before odu_Open is seen.
 #include <windows.h>
 
 #include <vector>
 
 #include "platform/environment.h"
 
-namespace rv4410 {
+namespace rv4410::platform {
 
-std::optional<std::string> EnvironmentValue(const char* name) {
-  std::vector<char> buffer(256);
-  for (;;) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableA(name, buffer.data(),
-                                            static_cast<DWORD>(buffer.size()));
-    if (n == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::string();
+namespace {
+
+class Win32Environment final : public Environment {
+ public:
+  bool Lookup(const char* name, std::string* value) const override {
+    std::vector<char> buffer(256);
+    for (;;) {
+      SetLastError(0);
+      const DWORD n = GetEnvironmentVariableA(
+          name, buffer.data(), static_cast<DWORD>(buffer.size()));
+      if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+        value->clear();  // set, and empty
+        return true;
+      }
+      if (n < buffer.size()) {
+        value->assign(buffer.data(), n);
+        return true;
+      }
+      buffer.resize(n);  // n counts the terminating zero here
     }
-    // Too small: n is the size needed, terminator included. Another thread
-    // may grow the value in between, hence the loop.
-    if (n < buffer.size()) return std::string(buffer.data(), n);
-    buffer.resize(n);
   }
+};
+
+}  // namespace
+
+Environment& SystemEnvironment() {
+  static Win32Environment* const environment = new Win32Environment;
+  return *environment;
 }
 
-}  // namespace rv4410
+}  // namespace rv4410::platform

@@ -1,7 +1,7 @@
 // The registry of this Windows, behind the discovery's Registry interface.
 #pragma once
 
-#include "connection/serial/registry.h"
+#include "platform/registry.h"
 
 namespace rv4410::platform {
 

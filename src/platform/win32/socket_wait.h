@@ -2,7 +2,7 @@
 
 #include <winsock2.h>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410::platform {
 

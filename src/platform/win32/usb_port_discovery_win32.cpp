@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "connection/serial/registry.h"
-#include "connection/serial/usb_unit.h"
+#include "platform/registry.h"
 #include "platform/usb_port_discovery.h"
+#include "platform/usb_unit.h"
 #include "platform/win32/registry_win32.h"
 
 namespace rv4410::platform {

@@ -1,4 +1,4 @@
-#include "connection/trace.h"
+#include "console/trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,8 @@
 #include <mutex>
 #include <utility>
 
-#include "connection/line_text.h"
-#include "platform/append_file.h"
+#include "base/calendar.h"
+#include "base/text.h"
 
 namespace rv4410 {
 
@@ -25,14 +25,6 @@ constexpr char kMask[] = "****";
 
 using Run = std::pair<size_t, size_t>;
 
-// Several connections may trace to one file: lines never interleave.
-std::mutex& FileLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::atomic<unsigned> nextTraceId{1};
-
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch())
@@ -41,29 +33,11 @@ int64_t NowMs() {
 
 // UTC, from the day count alone: no time-zone rules of the host.
 std::string Timestamp(int64_t ms) {
-  int64_t days = ms / 86400000;
-  int64_t rest = ms % 86400000;
-  if (rest < 0) {
-    rest += 86400000;
-    --days;
-  }
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const CivilTime t = CivilFromSeconds(FloorDiv(ms, 1000));
   char text[96];
-  std::snprintf(
-      text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
-      static_cast<long long>(year), static_cast<long long>(month),
-      static_cast<long long>(day), static_cast<long long>(rest / 3600000),
-      static_cast<long long>(rest / 60000 % 60),
-      static_cast<long long>(rest / 1000 % 60),
-      static_cast<long long>(rest % 1000));
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03lldZ",
+                static_cast<long long>(t.year), t.month, t.day, t.hour,
+                t.minute, t.second, static_cast<long long>(FloorMod(ms, 1000)));
   return text;
 }
 
@@ -140,7 +114,7 @@ std::string Render(const std::string& raw, const std::vector<Run>& runs) {
 
 }  // namespace
 
-ConsoleTrace::ConsoleTrace() = default;
+ConsoleTrace::ConsoleTrace(TraceFiles& files) : files_(files) {}
 
 ConsoleTrace::~ConsoleTrace() {
   if (!active()) return;
@@ -149,13 +123,14 @@ ConsoleTrace::~ConsoleTrace() {
   WriteNote("trace ended");
 }
 
-void ConsoleTrace::Start(const std::string& path) {
+void ConsoleTrace::Start(platform::Files& files, const std::string& path) {
   file_.reset();
+  active_ = false;
   if (path.empty()) return;
-  auto file = std::make_unique<platform::AppendFile>();
-  if (!file->Open(path)) return;
-  file_ = std::move(file);
-  id_ = nextTraceId++;
+  file_ = files.OpenForAppend(path);
+  if (!file_) return;
+  active_ = true;
+  id_ = files_.nextId++;
   WriteNote("trace started");
 }
 
@@ -256,14 +231,14 @@ void ConsoleTrace::Write(const Direction& direction, const std::string& raw,
   }
   if (continued) line += " <...>";
   line.push_back('\n');
-  std::lock_guard<std::mutex> hold(FileLock());
+  std::lock_guard<std::mutex> hold(files_.lock);
   file_->Append(line.data(), line.size());
 }
 
 void ConsoleTrace::WriteNote(const char* note) {
   std::string line =
       Timestamp(NowMs()) + " [" + std::to_string(id_) + "] * " + note + "\n";
-  std::lock_guard<std::mutex> hold(FileLock());
+  std::lock_guard<std::mutex> hold(files_.lock);
   file_->Append(line.data(), line.size());
 }
 

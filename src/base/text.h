@@ -1,11 +1,12 @@
-// Text helpers shared by every reply parser (and by the simulated unit).
+// Text helpers shared by every reply parser, the trace and the simulated
+// unit.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace rv4410 {
 
@@ -17,6 +18,23 @@ inline constexpr size_t kLineBufferSize = 256;
 inline constexpr size_t kMaxLineText = kLineBufferSize - 2;
 // A line that grows past this without an end fails the read with 13.
 inline constexpr size_t kMaxReceivedLine = 64 * 1024;
+
+// ASCII character classes, whatever the C library's locale says.
+constexpr bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
+         c == '\f';
+}
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The value of a hex digit, -1 for any other byte.
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+constexpr char ToUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // 0 for a line that is not an error line, else 22 (code 1), 13 (code 3) or 1.
 Result ParseErrorLine(const char* line);

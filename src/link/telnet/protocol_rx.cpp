@@ -1,4 +1,4 @@
-#include "connection/telnet/protocol_rx.h"
+#include "link/telnet/protocol_rx.h"
 
 #include <cstring>
 

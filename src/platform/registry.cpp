@@ -1,11 +1,11 @@
-#include "connection/serial/registry.h"
+#include "platform/registry.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "connection/line_text.h"
-#include "connection/serial/usb_unit.h"
+#include "base/text.h"
+#include "platform/usb_unit.h"
 
 namespace rv4410::serial {
 

@@ -1,4 +1,4 @@
-#include "connection/serial/sysfs_discovery.h"
+#include "platform/sysfs_discovery.h"
 
 #include <algorithm>
 #include <cstdlib>

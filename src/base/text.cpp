@@ -1,25 +1,9 @@
-#include "connection/line_text.h"
+#include "base/text.h"
 
 #include <cctype>
 #include <cstring>
 
 namespace rv4410 {
-
-namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
-         c == '\f';
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string Trim(const std::string& text) {
   size_t begin = 0, end = text.size();

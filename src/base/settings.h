@@ -1,10 +1,20 @@
-// Settings from the environment, read when a connection is made.
+// The library's settings, read once when a connection is made and passed
+// down; nothing below the connection reads them from anywhere.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace rv4410 {
+
+// Where settings come from (the process environment, or a test's table).
+class SettingSource {
+ public:
+  virtual ~SettingSource() = default;
+  // False, and *value untouched, when the name is not set; an empty value
+  // is set.
+  virtual bool Lookup(const char* name, std::string* value) const = 0;
+};
 
 struct Settings {
   uint16_t telnetPort = 23;
@@ -17,7 +27,8 @@ struct Settings {
   std::string serialPort;
   std::string firmwarePassword = "mapleton";
 
-  static Settings FromEnvironment();
+  // Each value that is missing, malformed or out of range keeps its default.
+  static Settings From(const SettingSource& source);
 };
 
 // A network target: "HOST", or "HOST:PORT" with a decimal port from 1 to

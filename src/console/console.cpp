@@ -1,13 +1,29 @@
-// The console line engine: transport-independent, it reaches the unit only
-// through the virtual SendLine and ReadByte.
-#include <cstring>
+#include "console/console.h"
 
-#include "connection/line_text.h"
-#include "connection/odu_net.h"
+#include <cstring>
 
 namespace rv4410 {
 
-Result COduNet::ReadLine(std::string* line) {
+Console::Console(Link& link, ConsoleTrace& trace, int timeoutMs,
+                 int longTimeoutMs)
+    : link_(link),
+      trace_(trace),
+      longTimeoutMs_(longTimeoutMs),
+      byteTimeoutMs_(timeoutMs) {}
+
+Result ValidateConsoleLine(const char* text) {
+  if (!text) return err::kInvalidParameter;
+  if (std::strpbrk(text, "\r\n")) return err::kInvalidParameter;
+  return 0;
+}
+
+Result Console::SendLine(const char* text) {
+  const Result r = ValidateConsoleLine(text);
+  if (r != 0) return r;
+  return link_.SendLine(text, byteTimeoutMs_);
+}
+
+Result Console::ReadLine(std::string* line) {
   line->clear();
   // Bytes gather here and go into the line in blocks: growing the string by
   // one byte at a time costs more than reading the byte. `room` keeps the
@@ -54,47 +70,18 @@ Result COduNet::ReadLine(std::string* line) {
   return r;
 }
 
-int32_t COduNet::IsPrompt(const char* line) {
+bool Console::IsPrompt(const char* line) {
   // The first byte settles nearly every line of a long reply.
-  if (!line || line[0] != kPrompt[0]) return 0;
-  return std::strcmp(line, kPrompt) == 0 ? 1 : 0;
+  if (!line || line[0] != kPrompt[0]) return false;
+  return std::strcmp(line, kPrompt) == 0;
 }
 
-Result COduNet::Execute(const char* command) {
+Result Console::Execute(const char* command) {
   Result r = SendLine(command);
   if (r != 0) return r;
-  std::string first, second;
-  for (;;) {
-    r = ReadLine(&first);
-    if (first.empty()) {
-      if (r != 0) return r;
-      continue;
-    }
-    if (IsPrompt(first.c_str())) return 0;
-    r = ReadLine(&second);
-    if (r != 0) return r;
-    first += second;
-    r = ParseErrorLine(first.c_str());
-    if (r != 0) return r;
-  }
-}
-
-Result COduNet::ReadPairsUntilPrompt(
-    const std::function<Result(const std::string& joined)>& onPair) {
-  std::string first, second;
-  for (;;) {
-    Result r = ReadLine(&first);
-    if (first.empty()) {
-      if (r != 0) return r;
-      continue;
-    }
-    if (IsPrompt(first.c_str())) return r;
-    r = ReadLine(&second);
-    if (r != 0) return r;
-    first += second;
-    r = onPair(first);
-    if (r != 0) return r;
-  }
+  return ReadReply(ReplyShape::kPairs, [](const ReplyText& reply) {
+    return ParseErrorLine(reply.text.c_str());
+  });
 }
 
 }  // namespace rv4410

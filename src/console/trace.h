@@ -9,21 +9,29 @@
 // line is complete, so a secret split across reads is still found whole.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "link/link.h"
+#include "platform/append_file.h"
+
 namespace rv4410 {
 
-namespace platform {
-class AppendFile;
-}
+// What the traces of one process share: several connections may trace to
+// one file, and their lines never interleave.
+struct TraceFiles {
+  std::mutex lock;
+  std::atomic<unsigned> nextId{1};
+};
 
-class ConsoleTrace {
+class ConsoleTrace final : public ByteTap {
  public:
-  ConsoleTrace();
+  explicit ConsoleTrace(TraceFiles& files);
   // Writes what is left of unfinished lines.
   ~ConsoleTrace();
   ConsoleTrace(const ConsoleTrace&) = delete;
@@ -31,12 +39,11 @@ class ConsoleTrace {
 
   // Appends to the file at path; an empty path, or a file that cannot be
   // opened, records nothing.
-  void Start(const std::string& path);
-  bool active() const { return file_ != nullptr; }
+  void Start(platform::Files& files, const std::string& path);
   // A text that must never appear in the transcript, in either direction.
   void AddSecret(const std::string& secret);
-  void Sent(const void* bytes, size_t size);
-  void Received(const void* bytes, size_t size);
+  void Sent(const void* bytes, size_t size) override;
+  void Received(const void* bytes, size_t size) override;
 
  private:
   struct Direction {
@@ -54,7 +61,8 @@ class ConsoleTrace {
   void WriteNote(const char* note);
   void Learn(const std::string& secret);
 
-  std::unique_ptr<platform::AppendFile> file_;
+  TraceFiles& files_;
+  std::unique_ptr<platform::AppendSink> file_;
   unsigned id_ = 0;
   Direction sent_{'>'};
   Direction received_{'<'};

@@ -1,0 +1,68 @@
+// Every operation on a unit as a function over its console: each formats
+// its console lines and reads the reply; none reaches the link, the trace or
+// the settings. The connection classes forward to these.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "firmware/uploader.h"
+#include "platform/clock.h"
+#include "platform/ftp_upload.h"
+#include "platform/progress_window.h"
+#include "rv4410.h"
+
+namespace rv4410::commands {
+
+// The dialogues that open a console: the network login and the serial one,
+// which also finds its way out of a session or a shell left open.
+Result NetLogin(Console& console, const char* password);
+Result SerialLogin(Console& console, platform::Clock& clock,
+                   const char* password);
+
+Result GetStatus(Console& console, OduStatus* status);
+Result GetPHD(Console& console, OduPhdRecord* records, uint32_t start,
+              uint32_t count);
+Result MeasurePHD(Console& console, OduPhdRecord* record);
+
+Result ReadWord(Console& console, uint32_t address, uint32_t* value);
+Result WriteWord(Console& console, uint32_t address, uint32_t value);
+Result GetUserText(Console& console, char* buffer, int32_t size);
+Result SetUserText(Console& console, const char* text);
+
+Result SetIpAddress(Console& console, const OduIpSettings* settings);
+Result SetPassword(Console& console, const char* password);
+Result SetNtpServer(Console& console, const char* server);
+Result SetPeriod(Console& console, uint32_t period);
+Result SetMode(Console& console, int32_t mode);
+Result SetPfail(Console& console, int32_t pfail);
+Result SetFanCtrl(Console& console, int32_t fan);
+Result SetTime(Console& console, int32_t time);
+
+Result Reboot(Console& console);
+Result Factory(Console& console);
+Result Reset(Console& console);
+Result Start(Console& console, platform::Clock& clock, int32_t now);
+Result Stop(Console& console);
+Result SaveToFlash(Console& console);
+Result RestorFromFlash(Console& console);
+
+Result GetSensor(Console& console, OduSensor* sensors);
+Result SetSensor(Console& console, const OduSensor* sensors);
+
+// What the firmware steps ask of the OS.
+struct FirmwareServices {
+  platform::FtpUploader& ftp;
+  platform::ProgressWindows& windows;
+  platform::Clock& clock;
+};
+
+// The image to the unit's FTP server at the console's peer address, then
+// the install dialogue.
+Result UpdateFirmware(Console& console, const FirmwareAccess& access,
+                      const FirmwareServices& os, const char* file, HWND window,
+                      uint32_t message);
+Result FillSramDefault(Console& console, const FirmwareServices& os,
+                       HWND window, uint32_t message);
+
+}  // namespace rv4410::commands

@@ -1,0 +1,126 @@
+// The console of a unit over a link: lines out, bytes and lines in, the
+// prompt, and the one loop that reads every reply up to the prompt. Commands
+// reach the unit only through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/result.h"
+#include "base/text.h"
+#include "console/trace.h"
+#include "link/link.h"
+
+namespace rv4410 {
+
+// How a reply's lines reach its handler.
+enum class ReplyShape {
+  // Each line with its read's result, empty lines included.
+  kLines,
+  // Each line joined with the next, as the unit pairs a key and its value;
+  // an empty first line is passed over (or ends the reply with its read's
+  // failure).
+  kPairs,
+  // As kPairs, but a failed read of a first line ends the reply at once.
+  kStrictPairs,
+};
+
+// 87 for a text that is no single console line (null, CR or LF inside);
+// every line is checked here before any link sees it.
+Result ValidateConsoleLine(const char* text);
+
+// One line of a reply, or one pair joined, as the reply loop hands it on.
+struct ReplyText {
+  const std::string& text;
+  // The first line's length within text (all of it outside pairs).
+  size_t firstSize;
+  // The last read's result: non-zero only for a line cut short (kLines).
+  Result read;
+
+  std::string_view first() const {
+    return std::string_view(text.data(), firstSize);
+  }
+  // The pair's second line; empty outside pairs.
+  const char* second() const { return text.c_str() + firstSize; }
+};
+
+class Console {
+ public:
+  // timeoutMs bounds each byte; longTimeoutMs while a long operation runs.
+  Console(Link& link, ConsoleTrace& trace, int timeoutMs, int longTimeoutMs);
+
+  // Validated, then handed to the link.
+  Result SendLine(const char* text);
+  Result ReadByte(uint8_t* byte) {
+    return link_.ReadByte(byte, byteTimeoutMs_);
+  }
+  // One line without its end; a prompt ("... :", "... >", "... #" and the
+  // blank) ends a line too and keeps its blank.
+  Result ReadLine(std::string* line);
+  static bool IsPrompt(const char* line);
+  // Sends the command and reads its reply; an error line ends it.
+  Result Execute(const char* command);
+
+  // Reads the reply up to the prompt, which ends it with its read's result;
+  // each line or pair goes to onReply(const ReplyText&), whose non-zero
+  // result ends the reading.
+  template <class OnReply>
+  Result ReadReply(ReplyShape shape, OnReply&& onReply);
+
+  // The link's network address (the unit's FTP server is there).
+  Result PeerAddress(std::string* address) {
+    return link_.PeerAddress(address);
+  }
+  // A text the trace must mask wherever it appears.
+  void AddSecret(const std::string& secret) { trace_.AddSecret(secret); }
+
+  // While alive, replies may take up to the long-operation bound per byte:
+  // the unit is silent for minutes while it writes flash or installs
+  // firmware.
+  class LongOperation {
+   public:
+    explicit LongOperation(Console& console)
+        : console_(console), saved_(console.byteTimeoutMs_) {
+      console_.byteTimeoutMs_ = console_.longTimeoutMs_;
+    }
+    ~LongOperation() { console_.byteTimeoutMs_ = saved_; }
+    LongOperation(const LongOperation&) = delete;
+    LongOperation& operator=(const LongOperation&) = delete;
+
+   private:
+    Console& console_;
+    int saved_;
+  };
+
+ private:
+  Link& link_;
+  ConsoleTrace& trace_;
+  const int longTimeoutMs_;
+  int byteTimeoutMs_;
+};
+
+template <class OnReply>
+Result Console::ReadReply(ReplyShape shape, OnReply&& onReply) {
+  std::string first, second;
+  for (;;) {
+    Result r = ReadLine(&first);
+    if (IsPrompt(first.c_str())) return r;
+    const size_t firstSize = first.size();
+    if (shape != ReplyShape::kLines) {
+      if (first.empty()) {
+        if (r != 0) return r;
+        continue;
+      }
+      if (r != 0 && shape == ReplyShape::kStrictPairs) return r;
+      r = ReadLine(&second);
+      if (r != 0) return r;
+      first += second;
+    }
+    r = onReply(ReplyText{first, firstSize, r});
+    if (r != 0) return r;
+  }
+}
+
+}  // namespace rv4410

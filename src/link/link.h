@@ -1,0 +1,41 @@
+// The link: how console lines reach a unit and its bytes come back. One
+// implementation per connection kind (telnet/, serial/); the console above
+// sees only this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/result.h"
+
+namespace rv4410 {
+
+// Where a link reports every byte it moves (the console's trace). active()
+// is a plain flag: the read path tests it for every byte.
+class ByteTap {
+ public:
+  bool active() const { return active_; }
+  virtual void Sent(const void* bytes, size_t size) = 0;
+  virtual void Received(const void* bytes, size_t size) = 0;
+
+ protected:
+  ~ByteTap() = default;
+  bool active_ = false;
+};
+
+class Link {
+ public:
+  virtual ~Link() = default;
+  // One console line (already checked to be a single line) and the unit's
+  // echo of it; each wait for the echo bounded by byteTimeoutMs.
+  virtual Result SendLine(const char* text, int byteTimeoutMs) = 0;
+  // The unit's next byte within timeoutMs.
+  virtual Result ReadByte(uint8_t* byte, int timeoutMs) = 0;
+  // The unit's network address, for a link that has one.
+  virtual Result PeerAddress(std::string* address) = 0;
+  // Ends the link without a word to the unit; a later SendLine fails.
+  virtual void Close() = 0;
+};
+
+}  // namespace rv4410

@@ -1,0 +1,91 @@
+#include "link/serial/serial_link.h"
+
+#include <cstring>
+#include <utility>
+
+namespace rv4410 {
+
+namespace {
+
+constexpr int kLineGapMs = 50;
+
+}  // namespace
+
+SerialLink::SerialLink(const platform::Services& services, ByteTap& tap)
+    : services_(services), tap_(tap) {}
+
+SerialLink::~SerialLink() = default;
+
+Result SerialLink::Open(const std::string& device, int readTimeoutMs) {
+  Close();
+  broken_ = 0;
+  std::unique_ptr<platform::SerialPort> port;
+  Result r = services_.serial->Open(device, readTimeoutMs, &port);
+  if (r != 0) return r;
+  port_ = std::move(port);
+  port_->ResetDevice();
+  return 0;
+}
+
+void SerialLink::Close() { port_.reset(); }
+
+Result SerialLink::PeerAddress(std::string*) { return err::kInvalidFunction; }
+
+Result SerialLink::FailLine(Result r, bool partLineSent) {
+  if (partLineSent) broken_ = r;
+  return r;
+}
+
+Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
+  if (broken_ != 0) return broken_;
+  if (!port_) return err::kInvalidHandle;
+
+  services_.clock->SleepMs(kLineGapMs);
+  port_->Purge();
+
+  const size_t length = std::strlen(text);
+  size_t moved = 0;
+  Result r;
+  if (length > 0) {
+    r = port_->Write(text, length, &moved);
+    if (moved > 0) tap_.Sent(text, moved);
+    if (r != 0) return FailLine(r, moved > 0);
+    if (moved < length) return FailLine(err::kTimeout, moved > 0);
+    // The whole echo, or the unit would hand its rest to the next
+    // ReadLine as if it were the reply.
+    std::string echo(length, '\0');
+    r = port_->Read(&echo[0], length, byteTimeoutMs, &moved);
+    if (moved > 0) tap_.Received(echo.data(), moved);
+    if (r != 0) return FailLine(r, true);
+    if (moved < length) return FailLine(err::kTimeout, true);
+  }
+
+  const char lineFeed = '\n';
+  r = port_->Write(&lineFeed, 1, &moved);
+  if (moved > 0) tap_.Sent(&lineFeed, 1);
+  if (r != 0 || moved != 1) {
+    return FailLine(r != 0 ? r : err::kTimeout, length > 0 && moved == 0);
+  }
+  // The unit answers the line feed with CR LF.
+  char lineEnd[2];
+  r = port_->Read(lineEnd, sizeof lineEnd, byteTimeoutMs, &moved);
+  if (moved > 0) tap_.Received(lineEnd, moved);
+  if (r != 0) return r;
+  if (moved < sizeof lineEnd) return err::kTimeout;
+  return 0;
+}
+
+Result SerialLink::ReadByte(uint8_t* byte, int timeoutMs) {
+  if (broken_ != 0) return broken_;
+  if (!port_) return err::kInvalidHandle;
+  uint8_t b = 0;
+  size_t got = 0;
+  Result r = port_->Read(&b, 1, timeoutMs, &got);
+  if (r != 0) return r;
+  if (got == 0) return err::kTimeout;
+  tap_.Received(&b, 1);
+  *byte = b;
+  return 0;
+}
+
+}  // namespace rv4410

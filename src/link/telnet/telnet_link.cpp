@@ -1,0 +1,135 @@
+// Sections: connect and close, receive, send.
+#include "link/telnet/telnet_link.h"
+
+#include <cstring>
+
+#include "base/text.h"
+
+namespace rv4410 {
+
+namespace {
+
+constexpr uint8_t kTelnetIac = 255;
+
+}  // namespace
+
+TelnetLink::TelnetLink(const platform::Services& services, ByteTap& tap,
+                       int sendTimeoutMs)
+    : services_(services), tap_(tap), sendTimeoutMs_(sendTimeoutMs) {}
+
+TelnetLink::~TelnetLink() = default;
+
+// ---- connect and close ----------------------------------------------------
+
+Result TelnetLink::Connect(const char* host, uint16_t port, int timeoutMs) {
+  Close();
+  return services_.tcp->Connect(host, port, timeoutMs, &stream_);
+}
+
+void TelnetLink::Close() {
+  stream_.reset();
+  begin_ = end_ = 0;
+}
+
+Result TelnetLink::PeerAddress(std::string* address) {
+  if (!stream_) return err::kWsaNotConn;
+  return stream_->PeerAddress(address);
+}
+
+// ---- receive --------------------------------------------------------------
+
+Result TelnetLink::Receive(void* buffer, size_t size, int timeoutMs,
+                           size_t* received) {
+  *received = 0;
+  if (size == 0) return 0;
+  if (begin_ == end_) {
+    if (!stream_) return err::kWsaNotConn;
+    size_t got = 0;
+    Result r = stream_->Receive(buffer_, kReadAhead, timeoutMs, &got);
+    if (r != 0) return r;
+    if (got == 0) return 0;
+    begin_ = 0;
+    end_ = got;
+  }
+  size_t n = end_ - begin_;
+  if (n > size) n = size;
+  std::memcpy(buffer, buffer_ + begin_, n);
+  begin_ += n;
+  *received = n;
+  return 0;
+}
+
+Result TelnetLink::Available(size_t* count) {
+  size_t pending = 0;
+  const Result r =
+      stream_ ? stream_->Available(&pending) : Result(err::kWsaNotConn);
+  *count = pending + (end_ - begin_);
+  return r;
+}
+
+Result TelnetLink::ReceiveByte(uint8_t* byte, int timeoutMs) {
+  size_t got = 0;
+  Result r = Receive(byte, 1, timeoutMs, &got);
+  if (r != 0) return r;
+  if (got == 0) return err::kGracefulDisconnect;
+  return HandOut(byte);
+}
+
+Result TelnetLink::HandOut(uint8_t* byte) {
+  if (tap_.active()) tap_.Received(byte, 1);
+  protocolRx_.ProcessByte(*this, *byte);
+  return 0;
+}
+
+// ---- send -----------------------------------------------------------------
+
+Result TelnetLink::Send(const void* data, size_t size) {
+  if (!stream_) return err::kWsaNotConn;
+  return stream_->Send(data, size, sendTimeoutMs_);
+}
+
+// A failed answer to the unit's negotiation shows at the next send or read.
+void TelnetLink::SendReply(const uint8_t* bytes, size_t size) {
+  (void)Send(bytes, size);
+}
+
+Result TelnetLink::SendLine(const char* text, int byteTimeoutMs) {
+  const size_t length = std::strlen(text);
+  if (length > kMaxLineText) return err::kInvalidParameter;
+  if (std::memchr(text, kTelnetIac, length)) return err::kInvalidParameter;
+
+  char buffer[kLineBufferSize];
+  // Drain what the unit sent unasked; neither the line reader nor the Telnet
+  // processor sees it.
+  for (;;) {
+    size_t pending = 0;
+    if (Available(&pending) != 0 || pending == 0) break;
+    size_t got = 0;
+    size_t want = pending < sizeof buffer ? pending : sizeof buffer;
+    if (Receive(buffer, want, 0, &got) != 0 || got == 0) break;
+    tap_.Received(buffer, got);
+  }
+
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\n';
+  const size_t n = length + 1;
+  Result r = Send(buffer, n);
+  if (r != 0) return r;
+  tap_.Sent(buffer, n);
+
+  // The echo: the unit answers LF with CR LF. A split echo is read on until
+  // it is whole, so its rest cannot shift the pairing of the reply lines.
+  size_t echoed = 0;
+  while (echoed < n + 1) {
+    size_t got = 0;
+    r = Receive(buffer + echoed, n + 1 - echoed, byteTimeoutMs, &got);
+    if (r != 0) return r;
+    if (got == 0) return 0;  // peer closed; the next read reports it
+    tap_.Received(buffer + echoed, got);
+    echoed += got;
+    if (buffer[echoed - 1] == '\n') break;
+  }
+  return 0;
+}
+
+}  // namespace rv4410

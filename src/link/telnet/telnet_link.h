@@ -1,0 +1,70 @@
+// The network link: a TCP stream with a read-ahead buffer that the console
+// cannot tell from the stream itself, and the Telnet receive processor that
+// answers the unit's negotiation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link/link.h"
+#include "link/telnet/protocol_rx.h"
+#include "platform/services.h"
+
+namespace rv4410 {
+
+class TelnetLink final : public Link, private TelnetReplySink {
+ public:
+  // sendTimeoutMs bounds each wait for room to send.
+  // The services must outlive the link; their connector is looked up at
+  // each connect.
+  TelnetLink(const platform::Services& services, ByteTap& tap,
+             int sendTimeoutMs);
+  ~TelnetLink() override;
+
+  Result Connect(const char* host, uint16_t port, int timeoutMs);
+  bool IsOpen() const { return stream_ != nullptr; }
+
+  // At most 254 characters; no byte 255, which Telnet would take as a
+  // command.
+  Result SendLine(const char* text, int byteTimeoutMs) override;
+  Result ReadByte(uint8_t* byte, int timeoutMs) override {
+    // A buffered data byte that is neither traced nor Telnet costs no call.
+    if (begin_ == end_) return ReceiveByte(byte, timeoutMs);
+    *byte = buffer_[begin_++];
+    if (!tap_.active() && protocolRx_.PassesThrough(*byte)) return 0;
+    return HandOut(byte);
+  }
+  Result PeerAddress(std::string* address) override;
+  void Close() override;
+
+  // Bytes receivable at once, buffered ones included.
+  Result Available(size_t* count);
+
+ private:
+  // One receive: buffered bytes first, else one bounded stream receive.
+  // *received is 0 when the peer closed.
+  Result Receive(void* buffer, size_t size, int timeoutMs, size_t* received);
+  // ReadByte when nothing is buffered: one bounded receive.
+  Result ReceiveByte(uint8_t* byte, int timeoutMs);
+  // The byte to the tap and the Telnet processor.
+  Result HandOut(uint8_t* byte);
+  Result Send(const void* data, size_t size);
+  void SendReply(const uint8_t* bytes, size_t size) override;
+
+  static constexpr size_t kReadAhead = 65536;
+  const platform::Services& services_;
+  ByteTap& tap_;
+  const int sendTimeoutMs_;
+  // Null while not connected.
+  std::unique_ptr<platform::TcpStream> stream_;
+  CProtocolRx protocolRx_;
+  // Inline, not behind a pointer: the read path touches it for every byte,
+  // and the link itself lives on the heap.
+  uint8_t buffer_[kReadAhead];
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+}  // namespace rv4410
