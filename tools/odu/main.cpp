@@ -4,6 +4,7 @@
 #include <functional>
 #include <iostream>
 
+#include "collect/collect_command.h"
 #include "commands.h"
 #include "failure.h"
 #include "result_codes.h"
@@ -328,6 +329,8 @@ int Run(int argc, char** argv) {
   convertCommand->add_option("-o,--output", convert.output,
                              "write to FILE instead of standard output");
   convertCommand->callback([&] { action = [&] { RunConvert(g, convert); }; });
+
+  collect::AddCollectCommand(app, action);
 
   try {
     app.parse(argc, argv);
