@@ -351,6 +351,51 @@ TEST_P(Collect, ExportWritesTheColumnsOfLogConvertedOldestFirst) {
   EXPECT_EQ(first["values"].size(), 5u);
 }
 
+class SharedDatabase : public Collect {};
+
+TEST_P(SharedDatabase,
+       TwoCollectorsStoreEveryRecordOnceAndNeverVisitAUnitAtOnce) {
+  TempDir unitsDir;
+  Fleet fleet(unitsDir, {150, 150, 150, 150, 150, 150});
+  odusim::Faults slow;
+  slow.slowLineDelayMs = 1;
+  for (size_t i = 0; i < fleet.size(); ++i) fleet.Restart(i, slow);
+  const std::string units = fleet.WriteUnitsFile(3000);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (size_t i = 0; i < fleet.size(); ++i) fleet.Logs(i, 20);
+    Background a({"collect", "--config", units, "--db", db_, "--jobs", "3"},
+                 dir_ / "a.err");
+    Background b({"collect", "--config", units, "--db", db_, "--jobs", "3"},
+                 dir_ / "b.err");
+    EXPECT_EQ(a.Wait(), 0) << a.err();
+    EXPECT_EQ(b.Wait(), 0) << b.err();
+  }
+  std::set<std::string> expected;
+  for (size_t i = 0; i < fleet.size(); ++i)
+    for (const std::string& row : fleet.Ring(i)) expected.insert(row);
+  const std::multiset<std::string> rows = StoredRecords(db_);
+  EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()), expected);
+  EXPECT_EQ(rows.size(), expected.size());
+  // A visit of one collector and a visit of the other never overlap.
+  const std::vector<std::string> overlaps = Rows(
+      db_,
+      "SELECT x.unit, x.collector, y.collector FROM visits x JOIN visits y ON "
+      "x.unit = y.unit AND x.id < y.id AND x.started_at < y.ended_at AND "
+      "y.started_at < x.ended_at");
+  EXPECT_EQ(overlaps, std::vector<std::string>());
+  // Each unit visited in each round, by one collector or, one after the
+  // other, by both.
+  for (size_t i = 0; i < fleet.size(); ++i)
+    EXPECT_GE(std::stoi(Rows(db_, "SELECT count(*) FROM visits WHERE unit = '" +
+                                      fleet[i].name + "'")
+                            .at(0)),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, SharedDatabase, ::testing::Values("postgres"),
+                         [](const auto& info) { return info.param; });
+
 INSTANTIATE_TEST_SUITE_P(Databases, Collect,
                          ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
