@@ -17,8 +17,6 @@ namespace {
 
 constexpr int64_t kHourMs = 3600 * 1000;
 
-// How often the waiting thread looks up from the stop signals to see
-// whether the visits are done.
 constexpr int kPollMs = 100;
 
 std::mutex logMutex;
@@ -48,20 +46,28 @@ void LogVisit(const Visit& v, size_t stored, const std::string& saveError) {
   std::cerr << line << std::endl;
 }
 
-sigset_t StopSignals() {
+// SIGUSR1: the last worker of a round wakes the waiting thread with it.
+constexpr int kRoundDone = SIGUSR1;
+
+sigset_t WaitedSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, kRoundDone);
   return set;
 }
 
-// True when a stop signal arrived within `ms`.
-bool StopRequested(int ms) {
-  const sigset_t set = StopSignals();
-  timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  return sigtimedwait(&set, nullptr, &wait) > 0;
+// The signal that arrived within `ms`; 0 for none.
+int AwaitSignal(int64_t ms) {
+  const sigset_t set = WaitedSignals();
+  timespec wait{static_cast<time_t>(ms / 1000),
+                static_cast<long>(ms % 1000) * 1000000L};
+  const int received = sigtimedwait(&set, nullptr, &wait);
+  return received > 0 ? received : 0;
 }
+
+bool IsStop(int signal) { return signal == SIGTERM || signal == SIGINT; }
 
 struct Round {
   const std::vector<UnitConfig>& units;
@@ -154,8 +160,9 @@ int RunSchedule(const std::vector<UnitConfig>& units,
   // Stop signals are taken only by the waiting loop below: every thread
   // started from here inherits the mask, so no call into the library is
   // ever interrupted by one.
-  const sigset_t set = StopSignals();
+  const sigset_t set = WaitedSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  const pthread_t waiter = pthread_self();
   PrepareConnectionSettings();
 
   const int jobs =
@@ -175,10 +182,12 @@ int RunSchedule(const std::vector<UnitConfig>& units,
     for (int i = 0; i < jobs; ++i)
       threads.emplace_back([&, i] {
         Worker(round, *stores[static_cast<size_t>(i)]);
-        --running;
+        if (--running == 0) pthread_kill(waiter, kRoundDone);
       });
+    // The bound only guards against a wake-up lost to a signal that was
+    // already pending; the round's end normally wakes this at once.
     while (running > 0)
-      if (StopRequested(kPollMs)) {
+      if (IsStop(AwaitSignal(kPollMs))) {
         stopped = true;
         round.stop = true;
       }
@@ -191,7 +200,7 @@ int RunSchedule(const std::vector<UnitConfig>& units,
     if (roundStart < NowMs()) roundStart = NowMs();
     while (!stopped && NowMs() < roundStart) {
       const int64_t left = roundStart - NowMs();
-      stopped = StopRequested(static_cast<int>(std::min<int64_t>(left, 1000)));
+      stopped = IsStop(AwaitSignal(std::min<int64_t>(left, 1000)));
     }
     if (stopped) break;
   }
