@@ -351,6 +351,81 @@ TEST_P(Collect, ExportWritesTheColumnsOfLogConvertedOldestFirst) {
   EXPECT_EQ(first["values"].size(), 5u);
 }
 
+TEST(CollectInput, WhatCannotBeUsedEndsBeforeAnyVisitNamingTheProblem) {
+  TempDir dir;
+  const std::string units = dir / "units.toml";
+  const std::string db = "sqlite:" + dir / "c.sqlite";
+  struct Case {
+    const char* name;
+    std::string file;  // the units file; empty: none
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;
+  };
+  const std::string good =
+      "[units.a]\nhost = \"127.0.0.1:1\"\npassword_file = \"" + dir / "pw" +
+      "\"\n";
+  WriteFile(dir / "pw", "x\n");
+  const Case cases[] = {
+      {"no units file", "", {}, 2, "cannot read the units file " + units},
+      {"not TOML", "[units.a\n", {}, 2, units + " is not TOML"},
+      {"neither host nor usb",
+       "[units.a]\ntimeout_ms = 5\n",
+       {},
+       2,
+       units + ": unit a: give exactly one of host and usb"},
+      {"both host and usb",
+       "[units.a]\nhost = \"h\"\nusb = true\n",
+       {},
+       2,
+       "unit a: give exactly one of host and usb"},
+      {"unknown unit", good, {"--units", "a,b"}, 2, units + " has no unit b"},
+      {"no password",
+       "[units.a]\nhost = \"h\"\n",
+       {},
+       2,
+       "unit a has no password_file, and ODU_PASSWORD is not set"},
+      {"a duration that is none",
+       good,
+       {"--every", "10x"},
+       2,
+       "--every wants a duration"},
+      {"a database that is none",
+       good,
+       {"--db", "mysql://h/d"},
+       2,
+       "--db wants sqlite:PATH or postgresql://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(units.c_str());
+    if (!c.file.empty()) WriteFile(units, c.file);
+    std::vector<std::string> args = {"collect", "--config", units};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::find(args.begin(), args.end(), "--db") == args.end())
+      args.insert(args.end(), {"--db", db});
+    const OduRun run = RunOdu(args, {{"ODU_PASSWORD", ""}});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(CollectInput, ADatabaseOfANewerSchemaIsLeftAlone) {
+  TempDir dir;
+  const std::string db = "sqlite:" + dir / "c.sqlite";
+  Connect(db)->Execute("CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                       {});
+  Connect(db)->Execute("INSERT INTO schema_version VALUES (99)", {});
+  const OduRun run = RunOdu({"collect", "--export", "--db", db});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("schema version 99, newer than this collector's"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Rows(db, "SELECT name FROM sqlite_master WHERE type = 'table'"),
+            std::vector<std::string>{"schema_version"});
+}
+
 class SharedDatabase : public Collect {};
 
 TEST_P(SharedDatabase,

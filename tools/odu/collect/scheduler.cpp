@@ -77,39 +77,45 @@ struct Round {
   std::atomic<bool> failed{false};
 };
 
-void Worker(Round& round, Store& store) {
+// A worker's database connection is made again after any failure of it:
+// a server restarted under a running service costs the visits in flight,
+// not the service.
+void Worker(Round& round, std::unique_ptr<Store>& store) {
   for (;;) {
     if (round.stop) return;
     const size_t i = round.next++;
     if (i >= round.units.size()) return;
     const UnitConfig& unit = round.units[i];
     try {
-      if (!store.Claim(unit.name)) continue;  // another collector visits it
+      if (!store) store = OpenStore(round.options.dbUrl);
+      if (!store->Claim(unit.name)) continue;  // another collector visits it
       struct Release {
-        Store& s;
+        std::unique_ptr<Store>& s;
         const std::string& name;
         ~Release() {
           try {
-            s.Release(name);
+            if (s) s->Release(name);
           } catch (...) {
             // The claim ends with the connection.
           }
         }
       } release{store, unit.name};
       if (round.options.everyMs &&
-          !Due(store.History(unit.name), NowMs(), *round.options.everyMs))
+          !Due(store->History(unit.name), NowMs(), *round.options.everyMs))
         continue;
-      const Visit v = VisitUnit(unit, store, round.options.visit);
+      const Visit v = VisitUnit(unit, *store, round.options.visit);
       size_t stored = 0;
       std::string saveError;
       try {
-        stored = store.Save(v);
+        stored = store->Save(v);
       } catch (const std::exception& e) {
         saveError = e.what();
+        store.reset();
       }
       if (v.result != 0 || !saveError.empty()) round.failed = true;
       LogVisit(v, stored, saveError);
     } catch (const std::exception& e) {
+      store.reset();
       round.failed = true;
       std::lock_guard<std::mutex> lock(logMutex);
       std::cerr << unit.name << ": not visited: " << e.what() << std::endl;
@@ -181,7 +187,7 @@ int RunSchedule(const std::vector<UnitConfig>& units,
     std::atomic<int> running{jobs};
     for (int i = 0; i < jobs; ++i)
       threads.emplace_back([&, i] {
-        Worker(round, *stores[static_cast<size_t>(i)]);
+        Worker(round, stores[static_cast<size_t>(i)]);
         if (--running == 0) pthread_kill(waiter, kRoundDone);
       });
     // The bound only guards against a wake-up lost to a signal that was
