@@ -43,34 +43,35 @@ class PostgresServer {
       why_ = "cannot hand the folder to nobody";
       return;
     }
-    port_ = FreePort();
-    const std::string log = In("server.log");
     if (Run(as + "'" + bin + "/initdb' -D '" + data +
-            "' -U odu --auth=trust -E UTF8 --no-sync >'" + dir_ +
-            "/initdb.log' 2>&1") != 0) {
+            "' -U odu --auth=trust -E UTF8 --no-sync >'" + In("initdb.log") +
+            "' 2>&1") != 0) {
       why_ = "initdb failed: " + ReadFile(In("initdb.log"));
       return;
     }
-    const std::string options = "-p " + std::to_string(port_) + " -k '" + dir_ +
-                                "' -c listen_addresses=127.0.0.1 -c fsync=off";
-    if (Run(as + "'" + bin + "/pg_ctl' -D '" + data + "' -o \"" + options +
-            "\" -l '" + log + "' -w -t 30 start >/dev/null 2>&1") != 0) {
-      why_ = "the server did not start: " + ReadFile(log);
+    const std::string log = In("server.log");
+    // A port found free can be taken by another test before the server
+    // binds it: then another port.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = FreePort();
+      const std::string options =
+          "-p " + std::to_string(port_) + " -k '" + dir_ +
+          "' -c listen_addresses=127.0.0.1 -c fsync=off";
+      const bool started =
+          Run(as + "'" + bin + "/pg_ctl' -D '" + data + "' -o \"" + options +
+              "\" -l '" + log + "' -w -t 30 start >/dev/null 2>&1") == 0;
+      // Its PID, also when pg_ctl gave up waiting.
+      std::ifstream pidFile(data + "/postmaster.pid");
+      pid_ = 0;
+      pidFile >> pid_;
+      if (started && pid_ > 0) return;
+      Stop();
     }
-    // Its PID, also when pg_ctl gave up waiting.
-    std::ifstream pidFile(data + "/postmaster.pid");
-    pidFile >> pid_;
-    if (pid_ <= 0 && why_.empty()) why_ = "no postmaster.pid";
+    why_ = "the server did not start: " + ReadFile(log);
   }
 
   ~PostgresServer() {
-    if (pid_ > 0) {
-      // Immediate shutdown, then the hard way if it lingers.
-      ::kill(pid_, SIGQUIT);
-      for (int i = 0; i < 100 && ::kill(pid_, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (::kill(pid_, 0) == 0) ::kill(pid_, SIGKILL);
-    }
+    Stop();
     if (!dir_.empty()) (void)std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   PostgresServer(const PostgresServer&) = delete;
@@ -84,6 +85,16 @@ class PostgresServer {
   }
 
  private:
+  // Immediate shutdown, then the hard way if it lingers.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGQUIT);
+    for (int i = 0; i < 100 && ::kill(pid_, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::kill(pid_, 0) == 0) ::kill(pid_, SIGKILL);
+    pid_ = 0;
+  }
+
   std::string In(const std::string& name) const { return dir_ + "/" + name; }
 
   static std::string ReadFile(const std::string& path) {
