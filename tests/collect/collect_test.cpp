@@ -305,6 +305,47 @@ TEST_P(Collect, AsAServiceVisitsEveryPeriodBacksOffAFailingUnitAndStopsOnTerm) {
   EXPECT_EQ(rows.size(), expected.size());
 }
 
+TEST_P(Collect, ACalibrationIsStoredWhenItChangesAndConvertsTheRecordsAfter) {
+  TempDir unitsDir;
+  Fleet fleet(unitsDir, {4});
+  const std::string units = fleet.WriteUnitsFile();
+  const EnvChanges unit0 = {{"ODU_PASSWORD", kPassword},
+                            {"ODU_TELNET_PORT", std::to_string(fleet[0].port)}};
+  const auto calibrations = [&] {
+    return Rows(db_, "SELECT count(*) FROM calibrations").at(0);
+  };
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  fleet.Logs(0, 2);
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  EXPECT_EQ(calibrations(), "1");
+
+  ASSERT_EQ(RunOdu({"--host", "127.0.0.1", "sensors", "set", "--channel", "1",
+                    "--gain", "1.5"},
+                   unit0)
+                .exitCode,
+            0);
+  fleet.Logs(0, 2);
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  EXPECT_EQ(calibrations(), "2");
+  // The two new records in the values the unit's log now gives them.
+  const OduRun log = RunOdu(
+      {"--host", "127.0.0.1", "log", "--last", "2", "--converted", "--csv"},
+      unit0);
+  ASSERT_EQ(log.exitCode, 0) << log.err;
+  const OduRun last =
+      Run(units, db_, {"--export", "--from", "2024-01-01T00:06:00Z"});
+  ASSERT_EQ(last.exitCode, 0) << last.err;
+  const std::vector<std::string> stored = Lines(last.out),
+                                 logged = Lines(log.out);
+  ASSERT_EQ(stored.size(), 3u) << last.out;
+  ASSERT_EQ(logged.size(), 3u) << log.out;
+  for (size_t i = 1; i < 3; ++i)
+    EXPECT_EQ(stored[i].substr(stored[i].find(',', 6) + 1), logged[i]);
+
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  EXPECT_EQ(calibrations(), "2");
+}
+
 TEST_P(Collect, ExportWritesTheColumnsOfLogConvertedOldestFirst) {
   TempDir unitsDir;
   Fleet fleet(unitsDir, {3, 2});
