@@ -9,6 +9,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
+  libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql
   python3 python3-pyftpdlib socat procps doxygen
   help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
   python3-pytest python3-setuptools python3-venv python3-numpy

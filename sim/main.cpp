@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
                      "N: a connection sends nothing more after N bytes and "
                      "stays open. Library: 1460 (ERROR_TIMEOUT) once its wait "
                      "bound (ODU_TIMEOUT_MS) passes");
+  faults->add_option("--fault-close-after", f.closeAfterBytes,
+                     "N: the unit closes a connection once it has sent N "
+                     "bytes. Library: 1226 (ERROR_GRACEFUL_DISCONNECT) for "
+                     "the call in flight");
   faults->add_flag("--fault-cut-mid-reply", f.cutMidReply,
                    "every reply after login is cut in half and the "
                    "connection closed. Library: 1226 "

@@ -450,6 +450,8 @@ void EventLoop::Flush(Client& c, int64_t now) {
       n = std::min(n, std::max<size_t>(1, options_.baud / 10 / 50));
     if (f.silenceAfterBytes > 0)
       n = std::min<uint64_t>(n, f.silenceAfterBytes - c.sent);
+    if (f.closeAfterBytes > 0)
+      n = std::min<uint64_t>(n, f.closeAfterBytes - c.sent);
     ssize_t w = c.serial ? ::write(c.fd, q.chunk.data.data() + q.offset, n)
                          : ::send(c.fd, q.chunk.data.data() + q.offset, n,
                                   MSG_NOSIGNAL);
@@ -470,6 +472,11 @@ void EventLoop::Flush(Client& c, int64_t now) {
     }
     q.offset += written;
     c.sent += written;
+    if (f.closeAfterBytes > 0 && c.sent >= f.closeAfterBytes) {
+      c.out.clear();
+      BeginClose(c);
+      return;
+    }
     if (q.chunk.endless) c.endlessSent += written;
     if (f.byteAtATime) c.readyAtUs = now + 200;
     if (c.serial && options_.baud > 0)

@@ -20,6 +20,9 @@ struct Faults {
   // Nothing more is sent on a connection once it has sent this many bytes
   // (the connection stays open). 0 = off.
   uint64_t silenceAfterBytes = 0;
+  // The unit closes a connection once it has sent this many bytes (a cable
+  // pulled mid-reply). 0 = off.
+  uint64_t closeAfterBytes = 0;
   // The reply to every command is cut in half and the connection closed.
   bool cutMidReply = false;
   // This many replies are replaced by random bytes without line end or

@@ -221,14 +221,7 @@ void RunLog(const GlobalOptions& g, const LogOptions& o) {
       if (last && last->unit != serial)
         throw ToolError("the state file " + o.statePath + " belongs to unit " +
                         last->unit + ", not " + serial);
-      span = {tail, static_cast<uint32_t>(held)};
-      if (last) {
-        std::optional<int32_t> found;
-        if (RingHolds(s.tail, held, last->slot))
-          found = ReadSlotTime(unit.handle(), last->slot);
-        span = SpanAfter(s.tail, held, *last, found);
-        lost = !(found && *found == last->time);
-      }
+      span = IncrementalSpan(unit.handle(), s, last, &lost);
     } else {
       span = {tail, static_cast<uint32_t>(held)};
     }

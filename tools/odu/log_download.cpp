@@ -101,19 +101,32 @@ std::optional<int32_t> ReadSlotTime(int32_t handle, uint32_t slot) {
   return ring[slot].time;
 }
 
-std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span,
-                                 uint32_t chunk) {
+RingSpan IncrementalSpan(int32_t handle, const OduStatus& status,
+                         const std::optional<LogState>& last, bool* lost) {
+  const int32_t held = std::clamp<int32_t>(status.count, 0, LogRingSize);
+  *lost = false;
+  if (!last) return {Slot(status.tail), static_cast<uint32_t>(held)};
+  std::optional<int32_t> found;
+  if (RingHolds(status.tail, held, last->slot))
+    found = ReadSlotTime(handle, last->slot);
+  *lost = !(found && *found == last->time);
+  return SpanAfter(status.tail, held, *last, found);
+}
+
+std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
+                                 bool showProgress) {
   std::vector<OduPhdRecord> ring(LogRingSize, kUnfilled);
-  ProgressBar progress("log");
-  progress.SetRange(0, span.count);
+  std::optional<ProgressBar> progress;
+  if (showProgress) progress.emplace("log");
+  if (progress) progress->SetRange(0, span.count);
   for (uint32_t done = 0; done < span.count;) {
     const uint32_t n = std::min(chunk, span.count - done);
     Check(odu_GetPHD(handle, ring.data(), Slot(int64_t{span.start} + done), n),
           "reading the log");
     done += n;
-    progress.SetPosition(done);
+    if (progress) progress->SetPosition(done);
   }
-  progress.Finish();
+  if (progress) progress->Finish();
   std::vector<LogRow> rows;
   rows.reserve(span.count);
   for (uint32_t i = 0; i < span.count; ++i) {

@@ -41,8 +41,16 @@ void SaveLogState(const std::string& path, const LogState& state);
 // The time of the record in one slot; nothing when the unit sent none.
 std::optional<int32_t> ReadSlotTime(int32_t handle, uint32_t slot);
 
-// Reads the span in chunks of `chunk` records with a progress bar. Rows come
-// back in ring order; slots that the unit did not send are left out.
-std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk);
+// What an incremental run reads after `last` (everything held when there is
+// none), given the unit's status; reads the time in the slot of `last` when
+// the ring still holds it. `lost`: the ring no longer holds that record.
+RingSpan IncrementalSpan(int32_t handle, const OduStatus& status,
+                         const std::optional<LogState>& last, bool* lost);
+
+// Reads the span in chunks of `chunk` records, with a progress bar unless
+// told not to. Rows come back in ring order; slots that the unit did not
+// send are left out.
+std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
+                                 bool showProgress = true);
 
 }  // namespace odu

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "base/result_codes.h"
+#include "collect/collect_command.h"
 #include "commands.h"
 #include "completion_table.h"
 #include "failure.h"
@@ -325,6 +326,8 @@ int Run(int argc, char** argv) {
   convertCommand->add_option("-o,--output", convert.output,
                              "write to FILE instead of standard output");
   convertCommand->callback([&] { action = [&] { RunConvert(g, convert); }; });
+
+  collect::AddCollectCommand(app, action);
 
   try {
     app.parse(argc, argv);

@@ -12,7 +12,9 @@ namespace {
 constexpr int kChannels = 6;
 constexpr int kValues = 5;
 
-std::vector<std::string> Header(bool converted) {
+}  // namespace
+
+std::vector<std::string> LogHeader(bool converted) {
   std::vector<std::string> header = {"slot", "time"};
   for (int i = 0; i < (converted ? kValues : kChannels); ++i)
     header.push_back((converted ? "value" : "code") + std::to_string(i));
@@ -20,7 +22,7 @@ std::vector<std::string> Header(bool converted) {
   return header;
 }
 
-std::vector<std::string> Cells(const LogRow& row, bool converted) {
+std::vector<std::string> LogCells(const LogRow& row, bool converted) {
   std::vector<std::string> cells = {std::to_string(row.slot),
                                     FormatTime(row.raw.time)};
   if (converted) {
@@ -32,7 +34,7 @@ std::vector<std::string> Cells(const LogRow& row, bool converted) {
   return cells;
 }
 
-Json RowJson(const LogRow& row, bool converted) {
+Json LogRowJson(const LogRow& row, bool converted) {
   Json j = {{"slot", row.slot},
             {"time", TimeJson(row.raw.time)},
             {"unixTime", row.raw.time}};
@@ -47,6 +49,8 @@ Json RowJson(const LogRow& row, bool converted) {
   }
   return j;
 }
+
+namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T* value) {
@@ -68,19 +72,19 @@ void WriteLogRows(std::ostream& out, Format format,
   switch (format) {
     case Format::kJson: {
       Json all = Json::array();
-      for (const LogRow& row : rows) all.push_back(RowJson(row, converted));
+      for (const LogRow& row : rows) all.push_back(LogRowJson(row, converted));
       out << DumpJson(all) << '\n';
       break;
     }
     case Format::kCsv:
-      WriteCsvRow(out, Header(converted));
-      for (const LogRow& row : rows) WriteCsvRow(out, Cells(row, converted));
+      WriteCsvRow(out, LogHeader(converted));
+      for (const LogRow& row : rows) WriteCsvRow(out, LogCells(row, converted));
       break;
     case Format::kTable: {
       std::vector<std::vector<std::string>> cells;
       cells.reserve(rows.size());
-      for (const LogRow& row : rows) cells.push_back(Cells(row, converted));
-      PrintTable(out, Header(converted), cells);
+      for (const LogRow& row : rows) cells.push_back(LogCells(row, converted));
+      PrintTable(out, LogHeader(converted), cells);
       break;
     }
   }
@@ -90,7 +94,7 @@ std::vector<LogRow> ReadRawCsv(std::istream& in, const std::string& name) {
   std::vector<LogRow> rows;
   std::string line;
   size_t number = 0;
-  const std::vector<std::string> header = Header(false);
+  const std::vector<std::string> header = LogHeader(false);
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();

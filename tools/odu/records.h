@@ -21,6 +21,11 @@ struct LogRow {
   OduApdRecord converted{};
 };
 
+// The columns of one row as `odu log` writes it, for other writers of rows.
+std::vector<std::string> LogHeader(bool converted);
+std::vector<std::string> LogCells(const LogRow& row, bool converted);
+Json LogRowJson(const LogRow& row, bool converted);
+
 void WriteLogRows(std::ostream& out, Format format,
                   const std::vector<LogRow>& rows, bool converted);
 

@@ -1,0 +1,32 @@
+// One visit to one unit: log in, read the status, fetch what is new since
+// the stored resume point, read the calibration, log out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "../units_config.h"
+#include "store.h"
+
+namespace odu::collect {
+
+struct VisitSettings {
+  std::string collector;  // who visits, as visits.collector shows it
+  std::string password;   // for units without a password file
+  uint32_t chunk = 500;   // records per request
+};
+
+// Settings the library reads from the environment when a connection opens;
+// called once before any thread starts, so that later changes replace
+// values in place and never grow the environment under a reader.
+void PrepareConnectionSettings();
+
+// The visit's outcome; failures are in it, never thrown (a store failure
+// while reading the resume point excepted).
+Visit VisitUnit(const UnitConfig& unit, Store& store,
+                const VisitSettings& settings);
+
+// Milliseconds since 1970 UTC on the host clock.
+int64_t NowMs();
+
+}  // namespace odu::collect

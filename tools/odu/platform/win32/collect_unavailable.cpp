@@ -1,0 +1,22 @@
+// The collector stores into SQLite or PostgreSQL through their system
+// libraries, which this build does not carry; the command still exists so
+// that a script learns why instead of meeting an unknown command.
+#include "collect/collect_command.h"
+#include "failure.h"
+
+namespace odu::collect {
+
+void AddCollectCommand(CLI::App& app, std::function<void()>& action) {
+  CLI::App* collect = app.add_subcommand(
+      "collect", "store the logs of named units in a database (Linux only)");
+  collect->allow_extras();
+  collect->callback([&action] {
+    action = [] {
+      throw UsageError(
+          "odu collect needs SQLite and PostgreSQL client libraries; run it "
+          "from the Linux build");
+    };
+  });
+}
+
+}  // namespace odu::collect
