@@ -6,7 +6,7 @@
 
 #include "../failure.h"
 #include "../format.h"
-#include "result_codes.h"
+#include "base/result_codes.h"
 #include "schema.h"
 
 namespace odu::collect {
