@@ -8,7 +8,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   python3 python3-pyftpdlib socat procps
   g++-mingw-w64-i686 binutils-mingw-w64-i686)
 wine_packages=(wine wine32:i386)

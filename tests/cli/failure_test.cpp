@@ -37,7 +37,7 @@ struct LibraryFailureCase {
   const char* name;
   std::vector<std::string> args;
   EnvChanges env;
-  const char* stderrText;
+  std::string stderrText;  // "": only that there is one
 };
 
 class Failures : public OduCli {};
@@ -52,37 +52,41 @@ TEST_F(Failures, LibraryCodesExitOneWithCodeNameAndMeaning) {
       {"wrong password",
        {"status"},
        {{"ODU_PASSWORD", "wrong"}},
-       "86 ERROR_INVALID_PASSWORD: the unit rejected the console password\n"},
+       "odu: logging in to 127.0.0.1 port " + std::to_string(port()) +
+           " failed\n"
+           "86 ERROR_INVALID_PASSWORD: the unit rejected the console "
+           "password\n"},
       {"refused connection",
        {"--port", refusing.port(), "status"},
        {},
-       "10061 WSAECONNREFUSED: the unit refused the connection\n"},
+       "odu: connecting to 127.0.0.1 port " + refusing.port() +
+           " failed\n"
+           "10061 WSAECONNREFUSED: the unit refused the connection\n"},
       {"argument the unit rejects",
        {"set", "period", "0"},
        {},
+       "odu: setting the period to 0 s failed\n"
        "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum does "
        "not match, a reply was malformed, or the firmware image failed its "
        "check\n"},
-      {"missing image",
-       {"firmware", "check", dir_ / "none.bin"},
-       {},
-       "2 ERROR_FILE_NOT_FOUND: the file does not exist, or the unit found no "
-       "uploaded firmware image\n"},
       {"bad image",
        {"firmware", "check", badImage},
        {},
-       "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum does "
-       "not match, a reply was malformed, or the firmware image failed its "
-       "check\n"},
+       "odu: checking the image " + badImage +
+           " failed\n"
+           "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum "
+           "does "
+           "not match, a reply was malformed, or the firmware image failed its "
+           "check\n"},
       {"state file of another unit",
        {"log", "--new", "--state", otherUnit},
        {},
-       nullptr},
+       ""},
   };
   for (const LibraryFailureCase& c : cases) {
     const OduRun run = Odu(c.args, c.env);
     EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
-    if (c.stderrText) {
+    if (!c.stderrText.empty()) {
       EXPECT_EQ(run.err, c.stderrText) << c.name;
     } else {
       EXPECT_NE(run.err, "") << c.name;
@@ -140,6 +144,18 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
        {},
        "password file"},
       {"malformed CSV", {"convert", csv}, {}, "line 2"},
+      {"missing image",
+       {"firmware", "check", dir_ / "none.bin"},
+       {},
+       "none.bin: there is no such file"},
+      {"missing image to install",
+       {"firmware", "update", dir_ / "none.bin"},
+       {},
+       "none.bin"},
+      {"missing calibration file",
+       {"convert", csv, "--sensors", dir_ / "none.json"},
+       {},
+       "none.json: there is no such file"},
   };
   for (const UsageCase& c : cases) {
     const uint64_t before = sim().acceptedConnections();
@@ -176,7 +192,10 @@ class SilentUnit : public OduCli {
 TEST_F(SilentUnit, TimeoutOptionBoundsEachWait) {
   const OduRun run = Odu({"--timeout", "200", "status"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "1460 ERROR_TIMEOUT: the unit did not answer in time\n");
+  EXPECT_EQ(run.err,
+            "odu: connecting to 127.0.0.1 port " + std::to_string(port()) +
+                " failed\n1460 ERROR_TIMEOUT: the unit did not answer in "
+                "time\n");
   EXPECT_EQ(run.out, "");
 }
 

@@ -13,7 +13,7 @@
 
 namespace odu {
 
-enum class Format { kTable, kCsv, kJson };
+enum class Format { kTable, kCsv, kJson, kNdjson };
 
 struct LogRow {
   uint32_t slot = 0;
@@ -21,8 +21,18 @@ struct LogRow {
   OduApdRecord converted{};
 };
 
+// Missing values (a raw code with bit 15 set, the conversion's marker for
+// it, or a value that is no number) are an empty cell and JSON null.
+// Converted values carry a fixed number of decimals per channel.
 void WriteLogRows(std::ostream& out, Format format,
-                  const std::vector<LogRow>& rows, bool converted);
+                  const std::vector<LogRow>& rows, bool converted, bool header,
+                  bool pretty);
+// The CSV header line, without its line end.
+std::string CsvHeaderLine(bool converted);
+
+// One measurement: a table of channels, or a JSON object.
+void PrintMeasurement(std::ostream& out, const LogRow& row, bool converted);
+Json MeasurementJson(const LogRow& row, bool converted);
 
 // Rows of a raw CSV file as `odu log --csv` writes it (header line first);
 // a usage error names the first line that cannot be read.
