@@ -405,7 +405,9 @@ int Run(int argc, char** argv) {
       [&] { action = [&] { RunSetPassword(g, newPasswordFile); }; });
   std::string ntpServer;
   auto* setNtp = set->add_subcommand(
-      "ntp", "time server address (an empty text clears it)");
+      "ntp",
+      "time server address or name; the status read back tells "
+      "whether the unit took it");
   setNtp->add_option("server", ntpServer, "address or name")
       ->type_name("SERVER")
       ->required();

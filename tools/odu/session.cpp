@@ -75,25 +75,14 @@ void ApplyNamedUnit(GlobalOptions& options) {
 }
 
 void ApplyLibrarySettings(const GlobalOptions& options) {
-  // The per-wait bounds never outlast the whole run's.
-  int timeout = options.timeoutMs;
-  int connectTimeout = options.connectTimeoutMs;
-  if (options.maxTimeSeconds > 0) {
-    const int whole =
-        static_cast<int>(std::min(options.maxTimeSeconds * 1000.0, 86400000.0));
-    const int waits = std::stoi(Setting("ODU_TIMEOUT_MS", "3000"));
-    const int connects = std::stoi(Setting("ODU_CONNECT_TIMEOUT_MS", "10000"));
-    timeout = std::min(timeout > 0 ? timeout : waits, std::max(whole, 1));
-    connectTimeout = std::min(connectTimeout > 0 ? connectTimeout : connects,
-                              std::max(whole, 1));
-  }
   if (options.port > 0)
     SetLibrarySetting("ODU_TELNET_PORT", std::to_string(options.port), true);
-  if (timeout > 0)
-    SetLibrarySetting("ODU_TIMEOUT_MS", std::to_string(timeout), true);
-  if (connectTimeout > 0)
-    SetLibrarySetting("ODU_CONNECT_TIMEOUT_MS", std::to_string(connectTimeout),
+  if (options.timeoutMs > 0)
+    SetLibrarySetting("ODU_TIMEOUT_MS", std::to_string(options.timeoutMs),
                       true);
+  if (options.connectTimeoutMs > 0)
+    SetLibrarySetting("ODU_CONNECT_TIMEOUT_MS",
+                      std::to_string(options.connectTimeoutMs), true);
   if (!options.trace.empty())
     SetLibrarySetting("ODU_TRACE", options.trace, true);
   // The environment names a port for this run rather than the file's.
