@@ -199,5 +199,33 @@ TEST_F(SilentUnit, TimeoutOptionBoundsEachWait) {
   EXPECT_EQ(run.out, "");
 }
 
+TEST_F(SilentUnit, MaxTimeBoundsTheWholeRunWithItsOwnStatus) {
+  const OduRun run = Odu({"--timeout", "60000", "--max-time", "0.3", "status"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find("--max-time 0.3 s ran out"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(SerialFailures, NameTheDeviceOrTheIdsSearched) {
+  struct Case {
+    EnvChanges env;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{{"ODU_SERIAL_PORT", "/nonexistent/ttyUSB9"}},
+       "odu: connecting to the serial port /nonexistent/ttyUSB9 failed\n"},
+      {{{"ODU_SERIAL_PORT", ""}, {"ODU_USB_VENDOR_ID", "f00d"}},
+       "searched for USB id f00d:0028, interface 00"},
+  };
+  for (const Case& c : cases) {
+    EnvChanges env = c.env;
+    env.push_back({"ODU_PASSWORD", kPassword});
+    const OduRun run = RunOdu({"--usb", "status"}, env);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace odu::testing

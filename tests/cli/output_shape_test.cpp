@@ -238,6 +238,7 @@ TEST(OduHelp, EveryCommandHasHelp) {
       {"firmware", "fill-defaults"},
       {"version"},
       {"convert"},
+      {"units"},
   };
   for (const std::vector<std::string>& command : commands) {
     std::string path = "odu";
@@ -250,6 +251,33 @@ TEST(OduHelp, EveryCommandHasHelp) {
         << path << ":\n"
         << run.out;
   }
+}
+
+TEST(OduHelp, ReadsCleanlyAndFindsCommands) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string shows;  // in stdout, or in stderr when the run fails
+  };
+  const std::vector<Case> cases = {
+      {{"help", "status"}, 0, "Usage: odu status "},
+      {{"help", "sensors", "get"}, 0, "Usage: odu sensors get "},
+      {{"help"}, 0, "Usage: odu "},
+      {{"help", "launch"}, 2, "odu has no command 'launch'"},
+      {{"stauts"}, 2, "'stauts' is not a command; did you mean 'status'?"},
+      {{"--json", "sensor", "get"}, 2, "did you mean 'sensors'?"},
+      {{"log", "--help"}, 0, "--state FILE "},
+      {{"--help"}, 0, "--max-time SECONDS "},
+  };
+  for (const Case& c : cases) {
+    const OduRun run = RunOdu(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << ": " << run.err;
+    const std::string& text = c.exitCode == 0 ? run.out : run.err;
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+  }
+  const std::string help = RunOdu({"log", "--help"}).out;
+  for (const char* noise : {"UINT", "TEXT", "Needs", "Excludes", "[0 - "})
+    EXPECT_EQ(help.find(noise), std::string::npos) << noise << " in\n" << help;
 }
 
 }  // namespace

@@ -97,16 +97,27 @@ TEST_F(Settings, UserTextRoundTripsFromArgumentFileAndStdin) {
     std::vector<std::string> args;
     std::string input;
     std::string text;
+    size_t characters;
   };
   WriteFile(dir_ / "text", "line one\nline two\n");
   const std::vector<Case> cases = {
-      {{"text", "set", "hello unit"}, "", "hello unit"},
-      {{"text", "set", "--file", dir_ / "text"}, "", "line one\nline two\n"},
-      {{"text", "set", "--file", "-"}, "from stdin", "from stdin"},
+      {{"text", "set", "hello unit"}, "", "hello unit", 10},
+      {{"text", "set", "h\u00e9llo w\u00f6rld"},
+       "",
+       "h\u00e9llo w\u00f6rld",
+       11},
+      {{"text", "set", "--file", dir_ / "text"},
+       "",
+       "line one\nline two\n",
+       18},
+      {{"text", "set", "--file", "-"}, "from stdin", "from stdin", 10},
   };
   for (const Case& c : cases) {
     const OduRun set = Odu(c.args, {}, c.input);
     EXPECT_EQ(set.exitCode, 0) << set.err;
+    // Characters, not bytes.
+    EXPECT_EQ(set.out, "user text set (" + std::to_string(c.characters) +
+                           " characters)\n");
     const OduRun get = Odu({"--json", "text", "get"});
     EXPECT_EQ(ParseJson(get.out)["text"], c.text);
   }

@@ -42,6 +42,26 @@ TEST_F(AtTerminal, LogDownloadShowsProgressOnlyOnATerminal) {
   EXPECT_EQ(Lines(script.out).size(), 121u);
 }
 
+TEST_F(AtTerminal, ProgressFitsANarrowTerminalAndEndsAtAll) {
+  const OduRun run =
+      RunOduOnTerminal({"--host", "127.0.0.1", "log", "--csv", "--chunk", "40"},
+                       {{"ODU_PASSWORD", kPassword}}, "", "", 30);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> drawn;
+  std::string line;
+  for (char c : run.err) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty()) drawn.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  ASSERT_FALSE(drawn.empty()) << run.err;
+  for (const std::string& d : drawn) EXPECT_LE(d.size(), 29u) << d;
+  EXPECT_EQ(drawn.back().substr(0, 8), "log 100%") << drawn.back();
+}
+
 class Firmware : public OduCli {
  protected:
   void ConfigureUnit(odusim::Options& o) override {

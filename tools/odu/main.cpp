@@ -90,11 +90,10 @@ std::string MistypedCommand(const CLI::App& app, int argc, char** argv) {
     if (word.empty() || word[0] == '-') continue;
     const CLI::Option* before =
         i > 1 ? app.get_option_no_throw(argv[i - 1]) : nullptr;
-    if (before && before->get_type_size() != 0) continue;
+    if (before && before->get_items_expected_min() > 0) continue;
     const std::string near = SuggestCommand(app, word);
     if (!near.empty() && near != word)
-      return "odu: '" + word + "' is not a command; did you mean '" + near +
-             "'?";
+      return "'" + word + "' is not a command; did you mean '" + near + "'?";
     return "";
   }
   return "";
@@ -558,7 +557,7 @@ int Run(int argc, char** argv) {
     if (jsonErrors)
       Report(true, "usage", nullptr, mistyped.empty() ? e.what() : mistyped);
     else if (!mistyped.empty())
-      std::cerr << mistyped << '\n';
+      std::cerr << "odu: " << mistyped << '\n';
     else
       app.exit(e);
     return kExitUsage;
