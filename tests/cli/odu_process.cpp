@@ -177,14 +177,12 @@ OduRun RunOduOnTerminal(const std::vector<std::string>& args,
     return run;
   }
   bool answered = waitFor.empty();
-  Drain(
-      pid, {out[0], master}, {&run.out, &run.err},
-      [&](int fd, const std::string& seen) {
-        if (answered || fd != master || seen.find(waitFor) == std::string::npos)
-          return;
-        answered = true;
-        (void)::write(master, answer.data(), answer.size());
-      });
+  Drain(pid, {out[0], master}, {&run.out, &run.err},
+        [&](int, const std::string& seen) {
+          if (answered || seen.find(waitFor) == std::string::npos) return;
+          answered = true;
+          (void)::write(master, answer.data(), answer.size());
+        });
   run.exitCode = Reap(pid);
   return run;
 }

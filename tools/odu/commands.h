@@ -74,6 +74,14 @@ void RunFirmwareFill(const GlobalOptions& g);
 
 void RunVersion(const GlobalOptions& g);
 void RunConvert(const GlobalOptions& g, const ConvertOptions& o);
+struct WatchOptions {
+  double everySeconds = 5;
+  std::string csv;     // appended to, with a header when new
+  uint32_t count = 0;  // 0: until Ctrl-C
+};
+// One session, one measurement a period, until Ctrl-C or `count`.
+void RunWatch(const GlobalOptions& g, const WatchOptions& o);
+
 // The named units of the units file.
 void RunUnits(const GlobalOptions& g);
 

@@ -531,6 +531,25 @@ int Run(int argc, char** argv) {
       ->type_name("FILE");
   convertCommand->callback([&] { action = [&] { RunConvert(g, convert); }; });
 
+  WatchOptions watch;
+  auto* watchCommand = app.add_subcommand(
+      "watch",
+      "measure once a period in one session and show the converted values "
+      "(live on a terminal, a line each otherwise) until Ctrl-C");
+  watchCommand
+      ->add_option("--every", watch.everySeconds,
+                   "seconds between measurements")
+      ->type_name("SECONDS")
+      ->capture_default_str()
+      ->check(CLI::Range(0.05, 86400.0));
+  watchCommand
+      ->add_option("--csv", watch.csv,
+                   "also append each measurement to FILE as CSV")
+      ->type_name("FILE");
+  watchCommand->add_option("--count", watch.count, "stop after N measurements")
+      ->type_name("N");
+  watchCommand->callback([&] { action = [&] { RunWatch(g, watch); }; });
+
   app.add_subcommand("units", "the units named in the units file (--config)")
       ->callback([&] { action = [&] { RunUnits(g); }; });
 

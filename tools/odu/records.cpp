@@ -164,6 +164,18 @@ std::string CsvHeaderLine(bool converted) {
   return line;
 }
 
+std::vector<std::string> MeasurementHeader() {
+  std::vector<std::string> header = Header(true);
+  header.erase(header.begin());
+  return header;
+}
+
+std::vector<std::string> MeasurementCells(const LogRow& row) {
+  std::vector<std::string> cells = Cells(row, true);
+  cells.erase(cells.begin());
+  return cells;
+}
+
 void PrintMeasurement(std::ostream& out, const LogRow& row, bool converted) {
   out << "Time (UTC)  " << FormatTime(row.raw.time) << '\n';
   const std::vector<std::string> cells = Cells(row, converted);

@@ -30,6 +30,11 @@ void WriteLogRows(std::ostream& out, Format format,
 // The CSV header line, without its line end.
 std::string CsvHeaderLine(bool converted);
 
+// A measurement as one row of converted values: "time" and the converted
+// columns of the log's CSV, or a line of them padded for a terminal.
+std::vector<std::string> MeasurementHeader();
+std::vector<std::string> MeasurementCells(const LogRow& row);
+
 // One measurement: a table of channels, or a JSON object.
 void PrintMeasurement(std::ostream& out, const LogRow& row, bool converted);
 Json MeasurementJson(const LogRow& row, bool converted);
