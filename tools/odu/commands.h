@@ -82,6 +82,9 @@ struct WatchOptions {
 // One session, one measurement a period, until Ctrl-C or `count`.
 void RunWatch(const GlobalOptions& g, const WatchOptions& o);
 
+// This machine's serial ports, the unit's marked.
+void RunPorts(const GlobalOptions& g);
+
 // The named units of the units file.
 void RunUnits(const GlobalOptions& g);
 

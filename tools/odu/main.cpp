@@ -91,9 +91,9 @@ std::string MistypedCommand(const CLI::App& app, int argc, char** argv) {
     const CLI::Option* before =
         i > 1 ? app.get_option_no_throw(argv[i - 1]) : nullptr;
     if (before && before->get_items_expected_min() > 0) continue;
-    const std::string near = SuggestCommand(app, word);
-    if (!near.empty() && near != word)
-      return "'" + word + "' is not a command; did you mean '" + near + "'?";
+    const std::string nearest = SuggestCommand(app, word);
+    if (!nearest.empty() && nearest != word)
+      return "'" + word + "' is not a command; did you mean '" + nearest + "'?";
     return "";
   }
   return "";
@@ -549,6 +549,11 @@ int Run(int argc, char** argv) {
   watchCommand->add_option("--count", watch.count, "stop after N measurements")
       ->type_name("N");
   watchCommand->callback([&] { action = [&] { RunWatch(g, watch); }; });
+
+  app.add_subcommand("ports",
+                     "this machine's serial ports with their USB identity; "
+                     "those with the unit's ids are marked")
+      ->callback([&] { action = [&] { RunPorts(g); }; });
 
   app.add_subcommand("units", "the units named in the units file (--config)")
       ->callback([&] { action = [&] { RunUnits(g); }; });

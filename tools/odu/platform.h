@@ -20,8 +20,8 @@ bool OthersCanRead(const std::string& path);
 // A serial port of this machine, with its USB identity where it has one.
 struct SerialPortInfo {
   std::string device;
-  std::string usbId;      // "1209:0028"; empty when not USB
-  std::string interface;  // USB interface number, "00"
+  std::string usbId;         // "1209:0028"; empty when not USB
+  std::string usbInterface;  // USB interface number, "00"
   std::string serialNumber;
   std::string description;  // manufacturer and product, where known
 };
