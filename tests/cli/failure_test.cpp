@@ -73,7 +73,7 @@ TEST_F(Failures, LibraryCodesExitOneWithCodeNameAndMeaning) {
        {"firmware", "check", badImage},
        {},
        "odu: checking the image " + badImage +
-           " failed\n"
+           " (the header does not start with MOLV) failed\n"
            "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum "
            "does "
            "not match, a reply was malformed, or the firmware image failed its "
@@ -174,6 +174,32 @@ TEST_F(Failures, NamesTheUnitWithExactlyOneOfHostAndUsb) {
     const OduRun run = RunOdu(args, {{"ODU_PASSWORD", kPassword}});
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find("--host"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(Failures, ABrokenImageNamesTheRuleItBreaks) {
+  const std::string good = dir_ / "good.bin";
+  WriteFirmwareImage(good, 40);
+  const std::string image = ReadFile(good);
+  std::string flipped = image;
+  flipped[256 + 9] ^= 0x10;
+  std::string untagged = image;
+  untagged[148] = 'X';
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {image.substr(0, 300),
+       "the file holds 300 bytes; its header asks for 420"},
+      {flipped, "the checksum word does not match the body"},
+      {"MZ" + image.substr(2), "the header does not start with MOLV"},
+      {untagged, "the header's word 37 is not ODU2"},
+  };
+  for (const auto& [bytes, says] : cases) {
+    WriteFile(dir_ / "bad.bin", bytes);
+    for (const char* command : {"check", "update"}) {
+      const OduRun run = Odu({"--yes", "firmware", command, dir_ / "bad.bin"});
+      EXPECT_EQ(run.exitCode, std::string(command) == "check" ? 1 : 2)
+          << run.err;
+      EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "command_support.h"
 #include "failure.h"
 #include "format.h"
+#include "image_diagnosis.h"
 #include "progress_bar.h"
 #include "records.h"
 #include "terminal.h"
@@ -283,8 +284,11 @@ void RequireReadable(const std::string& file) { (void)ReadWholeFile(file); }
 void RunFirmwareCheck(const GlobalOptions& g, const std::string& file) {
   RequireReadable(file);
   int32_t first = 0, second = 0;
-  Check(odu_CheckFirmwareFile(file.c_str(), &first, &second),
-        "checking the image " + file);
+  const uint32_t r = odu_CheckFirmwareFile(file.c_str(), &first, &second);
+  const std::string broken =
+      r == ODU_ERROR_INVALID_DATA ? DiagnoseImage(file) : "";
+  Check(r, "checking the image " + file +
+               (broken.empty() ? "" : " (" + broken + ")"));
   char words[64];
   std::snprintf(words, sizeof words, "0x%08x 0x%08x",
                 static_cast<uint32_t>(first), static_cast<uint32_t>(second));
@@ -309,9 +313,13 @@ void RunFirmwareUpdate(const GlobalOptions& g, const std::string& file) {
   RequireReadable(file);
   int32_t first = 0, second = 0;
   const uint32_t check = odu_CheckFirmwareFile(file.c_str(), &first, &second);
-  if (check != 0)
-    throw UsageError("the image " + file +
-                     " fails its check: " + DescribeResult(check));
+  if (check != 0) {
+    const std::string broken =
+        check == ODU_ERROR_INVALID_DATA ? DiagnoseImage(file) : "";
+    throw UsageError("the image " + file + " fails its check" +
+                     (broken.empty() ? "" : " (" + broken + ")") + ": " +
+                     DescribeResult(check));
+  }
   Confirm(g, "firmware update", "installs " + file + " as the unit's firmware");
   Unit unit(g);
   ProgressWindow window("installing firmware");
