@@ -241,7 +241,9 @@ void RunTextGet(const GlobalOptions& g, const std::string& output) {
   const std::string text = FixedField(buffer.data(), kUserTextSize);
   Output out(output);
   if (g.json)
-    out.stream() << DumpJson({{"text", text}}, g.pretty) << '\n';
+    out.stream() << DumpJson({{"text", text}},
+                             g.pretty || (!out.ToFile() && StdoutIsTerminal()))
+                 << '\n';
   else if (out.ToFile())
     out.stream() << text;
   else
