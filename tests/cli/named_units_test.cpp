@@ -16,6 +16,7 @@ class NamedUnits : public OduCli {
     WriteFile(dir_ / "lab.password", std::string(kPassword) + "\n");
     ::chmod((dir_ / "lab.password").c_str(), 0600);
     WriteFile(dir_ / "odu/units.toml",
+              "# J\u00f6rg's units\n"
               "[units.lab]\n"
               "host = \"127.0.0.1:" +
                   std::to_string(port()) +
@@ -82,7 +83,7 @@ TEST_F(NamedUnits, AFileThatCannotServeIsUsageNamingFileAndUnit) {
       {"not TOML",
        "[units.broken\n",
        {"-u", "lab", "status"},
-       file + " line 5: not TOML"},
+       file + " line 6: not TOML"},
       {"a timeout that is no number",
        "[units.slow]\nhost = \"h\"\n"
        "timeout_ms = \"soon\"\n",
@@ -92,6 +93,11 @@ TEST_F(NamedUnits, AFileThatCannotServeIsUsageNamingFileAndUnit) {
        "[units.p]\nhost = \"h:99999\"\n",
        {"-u", "p", "status"},
        "'h:99999'"},
+      // toml++ 3.3 misbehaves on such characters outside strings.
+      {"a character other than ASCII outside a string",
+       "[units.caf\u00e9]\nhost = \"h\"\n",
+       {"units"},
+       file + " line 6: a character other than ASCII"},
   };
   for (const Case& c : cases) {
     WriteUnits(c.more);

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -61,6 +62,54 @@ UnitConfig ReadUnit(const std::string& path, const std::string& name,
   return unit;
 }
 
+// toml++ 3.3 reaches an unreachable branch (undefined behaviour) on some
+// non-ASCII characters where it looks for whitespace, which it may do
+// anywhere on a line it cannot parse. A line with such a character must be
+// a comment, or KEY = "TEXT" (or 'TEXT') with an optional comment, so that
+// the parser meets it only inside a string or a comment.
+bool SafeLine(const std::string& line) {
+  size_t i = 0;
+  const size_t n = line.size() - (!line.empty() && line.back() == '\r');
+  auto blanks = [&] {
+    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+  };
+  blanks();
+  if (i < n && line[i] == '#') return true;
+  const size_t key = i;
+  while (i < n && (std::isalnum(static_cast<unsigned char>(line[i])) ||
+                   line[i] == '_' || line[i] == '-'))
+    ++i;
+  if (i == key) return false;
+  blanks();
+  if (i == n || line[i] != '=') return false;
+  ++i;
+  blanks();
+  if (i == n || (line[i] != '"' && line[i] != '\'')) return false;
+  const char quote = line[i++];
+  while (i < n && line[i] != quote)
+    i += quote == '"' && line[i] == '\\' ? 2 : 1;
+  if (i >= n) return false;
+  ++i;
+  blanks();
+  return i == n || line[i] == '#';
+}
+
+void RefuseUnsafeCharacters(const std::string& path, const std::string& text) {
+  std::istringstream lines(text);
+  size_t number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    if (std::all_of(line.begin(), line.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x80;
+        }))
+      continue;
+    if (!SafeLine(line))
+      throw UsageError(path + " line " + std::to_string(number) +
+                       ": a character other than ASCII may stand only in a "
+                       "one-line \"string\" or a comment");
+  }
+}
+
 }  // namespace
 
 std::string DefaultUnitsConfigPath() {
@@ -75,9 +124,15 @@ std::vector<UnitConfig> ReadUnitsConfig(const std::string& path) {
   std::stringstream all;
   all << in.rdbuf();
   if (in.bad()) throw UsageError("cannot read the units file " + path);
+  return ParseUnitsConfig(all.str(), path);
+}
+
+std::vector<UnitConfig> ParseUnitsConfig(const std::string& text,
+                                         const std::string& path) {
+  RefuseUnsafeCharacters(path, text);
   toml::table root;
   try {
-    root = toml::parse(all.str(), path);
+    root = toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     std::ostringstream line;
     line << path << " line " << e.source().begin.line

@@ -25,5 +25,8 @@ std::string DefaultUnitsConfigPath();
 // from failure.h) naming the file (and the unit) when the file is missing,
 // unreadable or not TOML, or a table has neither host nor usb (or both).
 std::vector<UnitConfig> ReadUnitsConfig(const std::string& path);
+// The same for a file's text; `path` names it in messages.
+std::vector<UnitConfig> ParseUnitsConfig(const std::string& text,
+                                         const std::string& path);
 
 }  // namespace odu
