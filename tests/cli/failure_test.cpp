@@ -37,7 +37,7 @@ struct LibraryFailureCase {
   const char* name;
   std::vector<std::string> args;
   EnvChanges env;
-  const char* stderrText;
+  std::string stderrText;  // "": only that there is one
 };
 
 class Failures : public OduCli {};
@@ -52,37 +52,41 @@ TEST_F(Failures, LibraryCodesExitOneWithCodeNameAndMeaning) {
       {"wrong password",
        {"status"},
        {{"ODU_PASSWORD", "wrong"}},
-       "86 ERROR_INVALID_PASSWORD: the unit rejected the console password\n"},
+       "odu: logging in to 127.0.0.1 port " + std::to_string(port()) +
+           " failed\n"
+           "86 ERROR_INVALID_PASSWORD: the unit rejected the console "
+           "password\n"},
       {"refused connection",
        {"--port", refusing.port(), "status"},
        {},
-       "10061 WSAECONNREFUSED: the unit refused the connection\n"},
+       "odu: connecting to 127.0.0.1 port " + refusing.port() +
+           " failed\n"
+           "10061 WSAECONNREFUSED: the unit refused the connection\n"},
       {"argument the unit rejects",
        {"set", "period", "0"},
        {},
+       "odu: setting the period to 0 s failed\n"
        "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum does "
        "not match, a reply was malformed, or the firmware image failed its "
        "check\n"},
-      {"missing image",
-       {"firmware", "check", dir_ / "none.bin"},
-       {},
-       "2 ERROR_FILE_NOT_FOUND: the file does not exist, or the unit found no "
-       "uploaded firmware image\n"},
       {"bad image",
        {"firmware", "check", badImage},
        {},
-       "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum does "
-       "not match, a reply was malformed, or the firmware image failed its "
-       "check\n"},
+       "odu: checking the image " + badImage +
+           " (the header does not start with MOLV) failed\n"
+           "13 ERROR_INVALID_DATA: the unit rejected an argument, a checksum "
+           "does "
+           "not match, a reply was malformed, or the firmware image failed its "
+           "check\n"},
       {"state file of another unit",
        {"log", "--new", "--state", otherUnit},
        {},
-       nullptr},
+       ""},
   };
   for (const LibraryFailureCase& c : cases) {
     const OduRun run = Odu(c.args, c.env);
     EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
-    if (c.stderrText) {
+    if (!c.stderrText.empty()) {
       EXPECT_EQ(run.err, c.stderrText) << c.name;
     } else {
       EXPECT_NE(run.err, "") << c.name;
@@ -140,6 +144,18 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
        {},
        "password file"},
       {"malformed CSV", {"convert", csv}, {}, "line 2"},
+      {"missing image",
+       {"firmware", "check", dir_ / "none.bin"},
+       {},
+       "none.bin: there is no such file"},
+      {"missing image to install",
+       {"firmware", "update", dir_ / "none.bin"},
+       {},
+       "none.bin"},
+      {"missing calibration file",
+       {"convert", csv, "--sensors", dir_ / "none.json"},
+       {},
+       "none.json: there is no such file"},
   };
   for (const UsageCase& c : cases) {
     const uint64_t before = sim().acceptedConnections();
@@ -161,6 +177,32 @@ TEST_F(Failures, NamesTheUnitWithExactlyOneOfHostAndUsb) {
   }
 }
 
+TEST_F(Failures, ABrokenImageNamesTheRuleItBreaks) {
+  const std::string good = dir_ / "good.bin";
+  WriteFirmwareImage(good, 40);
+  const std::string image = ReadFile(good);
+  std::string flipped = image;
+  flipped[256 + 9] ^= 0x10;
+  std::string untagged = image;
+  untagged[148] = 'X';
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {image.substr(0, 300),
+       "the file holds 300 bytes; its header asks for 420"},
+      {flipped, "the checksum word does not match the body"},
+      {"MZ" + image.substr(2), "the header does not start with MOLV"},
+      {untagged, "the header's word 37 is not ODU2"},
+  };
+  for (const auto& [bytes, says] : cases) {
+    WriteFile(dir_ / "bad.bin", bytes);
+    for (const char* command : {"check", "update"}) {
+      const OduRun run = Odu({"--yes", "firmware", command, dir_ / "bad.bin"});
+      EXPECT_EQ(run.exitCode, std::string(command) == "check" ? 1 : 2)
+          << run.err;
+      EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace odu::testing
 
@@ -176,8 +218,39 @@ class SilentUnit : public OduCli {
 TEST_F(SilentUnit, TimeoutOptionBoundsEachWait) {
   const OduRun run = Odu({"--timeout", "200", "status"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "1460 ERROR_TIMEOUT: the unit did not answer in time\n");
+  EXPECT_EQ(run.err,
+            "odu: connecting to 127.0.0.1 port " + std::to_string(port()) +
+                " failed\n1460 ERROR_TIMEOUT: the unit did not answer in "
+                "time\n");
   EXPECT_EQ(run.out, "");
+}
+
+TEST_F(SilentUnit, MaxTimeBoundsTheWholeRunWithItsOwnStatus) {
+  const OduRun run = Odu({"--timeout", "60000", "--max-time", "0.3", "status"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find("--max-time 0.3 s ran out"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(SerialFailures, NameTheDeviceOrTheIdsSearched) {
+  struct Case {
+    EnvChanges env;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{{"ODU_SERIAL_PORT", "/nonexistent/ttyUSB9"}},
+       "odu: connecting to the serial port /nonexistent/ttyUSB9 failed\n"},
+      {{{"ODU_SERIAL_PORT", ""}, {"ODU_USB_VENDOR_ID", "f00d"}},
+       "searched for USB id f00d:0028, interface 00"},
+  };
+  for (const Case& c : cases) {
+    EnvChanges env = c.env;
+    env.push_back({"ODU_PASSWORD", kPassword});
+    const OduRun run = RunOdu({"--usb", "status"}, env);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

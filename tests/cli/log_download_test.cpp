@@ -74,7 +74,7 @@ TEST_F(IncrementalLog, SecondRunDeliversOnlyWhatWasLoggedSinceTheFirst) {
     EXPECT_EQ(ParseJson(first.out).size(), c.held);
 
     if (c.reset) {
-      ASSERT_EQ(Odu({"reset"}).exitCode, 0);
+      ASSERT_EQ(Odu({"--yes", "reset"}).exitCode, 0);
     }
     Logs(c.appended);
     const OduRun second = NewRecords();
@@ -99,18 +99,25 @@ TEST_F(IncrementalLog, SecondRunDeliversOnlyWhatWasLoggedSinceTheFirst) {
   }
 }
 
-TEST_F(IncrementalLog,
-       ARunThatCannotWriteItsOutputFetchesTheSameRecordsNextTime) {
+TEST_F(IncrementalLog, AnOutputThatCannotBeWrittenIsFoundBeforeTheUnitIsAsked) {
   const std::string state = dir_ / "state.json";
   ASSERT_EQ(
       Odu({"log", "--new", "--state", state, "-o", dir_ / "a.csv"}).exitCode,
       0);
   const std::string saved = ReadFile(state);
   Logs(4);
-  const OduRun failed = Odu({"log", "--new", "--state", state, "--csv", "-o",
-                             dir_ / "no-such-folder/b.csv"});
-  EXPECT_EQ(failed.exitCode, 1);
-  EXPECT_NE(failed.err.find("cannot write"), std::string::npos) << failed.err;
+  const uint64_t before = sim().acceptedConnections();
+  for (const auto& [output, statePath] :
+       std::vector<std::pair<std::string, std::string>>{
+           {dir_ / "no-such-folder/b.csv", state},
+           {dir_ / "b.csv", dir_ / "no-such-folder/state.json"}}) {
+    const OduRun failed =
+        Odu({"log", "--new", "--state", statePath, "--csv", "-o", output});
+    EXPECT_EQ(failed.exitCode, 2);
+    EXPECT_NE(failed.err.find("no-such-folder"), std::string::npos)
+        << failed.err;
+  }
+  EXPECT_EQ(sim().acceptedConnections(), before);
   EXPECT_EQ(ReadFile(state), saved);
   const OduRun again = Odu({"log", "--new", "--state", state, "--csv"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
@@ -120,7 +127,7 @@ TEST_F(IncrementalLog,
 TEST_F(IncrementalLog, OfflineConversionMatchesTheUnitsOwn) {
   const std::string raw = dir_ / "raw.csv";
   ASSERT_EQ(Odu({"log", "--csv", "-o", raw}).exitCode, 0);
-  ASSERT_EQ(Odu({"sensors", "set", "--channel", "1", "--gain", "1.5",
+  ASSERT_EQ(Odu({"--yes", "sensors", "set", "--channel", "1", "--gain", "1.5",
                  "--offset", "-2"})
                 .exitCode,
             0);

@@ -143,12 +143,18 @@ OduRun RunOdu(const std::vector<std::string>& args, const EnvChanges& env,
 
 OduRun RunOduOnTerminal(const std::vector<std::string>& args,
                         const EnvChanges& env, const std::string& waitFor,
-                        const std::string& answer) {
+                        const std::string& answer, int columns) {
   OduRun run;
   ArgvEnv command(args, env);
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
     return run;
+  if (columns > 0) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master, TIOCSWINSZ, &size);
+  }
   const std::string slavePath = ::ptsname(master);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return run;
@@ -175,14 +181,12 @@ OduRun RunOduOnTerminal(const std::vector<std::string>& args,
   // still reads the terminal's modes.
   const int probe = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
   bool answered = waitFor.empty();
-  Drain(
-      pid, {out[0], master}, {&run.out, &run.err},
-      [&](int fd, const std::string& seen) {
-        if (answered || fd != master || seen.find(waitFor) == std::string::npos)
-          return;
-        answered = true;
-        (void)::write(master, answer.data(), answer.size());
-      });
+  Drain(pid, {out[0], master}, {&run.out, &run.err},
+        [&](int, const std::string& seen) {
+          if (answered || seen.find(waitFor) == std::string::npos) return;
+          answered = true;
+          (void)::write(master, answer.data(), answer.size());
+        });
   run.exitCode = Reap(pid);
   termios modes{};
   run.echoAtEnd = ::tcgetattr(probe, &modes) == 0 && (modes.c_lflag & ECHO);

@@ -23,11 +23,12 @@ OduRun RunOdu(const std::vector<std::string>& args, const EnvChanges& env = {},
               const std::string& input = "");
 
 // stdin and stderr on a fresh pseudo-terminal that is the child's
-// controlling terminal; stdout on a pipe. Whenever the terminal has shown
-// `waitFor` (if not empty), `answer` is typed once. `err` holds everything
-// the terminal showed; `echoAtEnd` what the terminal was left with.
+// controlling terminal; stdout on a pipe. Once the terminal or stdout has
+// shown `waitFor` (if not empty), `answer` is typed once. `err` holds
+// everything the terminal showed; `echoAtEnd` what the terminal was left
+// with. `columns` > 0 sets the terminal's width.
 OduRun RunOduOnTerminal(const std::vector<std::string>& args,
                         const EnvChanges& env, const std::string& waitFor,
-                        const std::string& answer);
+                        const std::string& answer, int columns = 0);
 
 }  // namespace odu::testing

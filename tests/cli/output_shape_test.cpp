@@ -70,7 +70,8 @@ TEST_F(OutputShape, EachCommandPrintsATableAndJsonThatParses) {
       {"status",
        {"status"},
        {"Model +RV44-10", "Serial +RV000001", "Password +\\*{8}",
-        "Records +120", "Head +120", "Tail +0",
+        "Records +120", "Head +120", "Tail +0", "Period +60 s",
+        "Mode +Loop \\(L\\)", "Pfail +Continue \\(C\\)", "Fan +Auto \\(A\\)",
         "Time \\(UTC\\) +2026-01-05 10:00:00"},
        20,
        true,
@@ -94,8 +95,9 @@ TEST_F(OutputShape, EachCommandPrintsATableAndJsonThatParses) {
       {"the newest records",
        {"log", "--last", "3"},
        {"slot +time +code0 +code1 +code2 +code3 +code4 +code5",
-        "117 +2024-01-01 01:57:00" + codes, "118 +2024-01-01 01:58:00" + codes,
-        "119 +2024-01-01 01:59:00" + codes},
+        "117 +2024-01-01T01:57:00Z" + codes,
+        "118 +2024-01-01T01:58:00Z" + codes,
+        "119 +2024-01-01T01:59:00Z" + codes},
        4,
        true,
        {{"/0/slot", 117},
@@ -106,9 +108,11 @@ TEST_F(OutputShape, EachCommandPrintsATableAndJsonThatParses) {
        3},
       {"a range, converted",
        {"log", "--start", "0", "--count", "2", "--converted"},
-       {"slot +time +value0 +value1 +value2 +value3 +value4 +relative_code",
-        "0 +2024-01-01 00:00:00( +[-+.e0-9]+){5} +\\d+",
-        "1 +2024-01-01 00:01:00( +[-+.e0-9]+){5} +\\d+"},
+       {"slot +time +temperature_C +channel1 +channel2 +channel3 +channel4 "
+        "+relative_code",
+        "0 +2024-01-01T00:00:00Z +-?\\d+[.]\\d\\d +-?\\d+[.]\\d\\d "
+        "+-?\\d+[.]\\d{4} +-?\\d+[.]\\d\\d +-?\\d+[.]\\d{5} +\\d+",
+        "1 +2024-01-01T00:01:00Z( +-?\\d+[.]\\d+){5} +\\d+"},
        3,
        true,
        {{"/1/slot", 1},
@@ -119,16 +123,17 @@ TEST_F(OutputShape, EachCommandPrintsATableAndJsonThatParses) {
       {"CSV",
        {"log", "--last", "2", "--csv"},
        {"slot,time,code0,code1,code2,code3,code4,code5",
-        "118,2024-01-01 01:58:00(,\\d+){6}",
-        "119,2024-01-01 01:59:00(,\\d+){6}"},
+        "118,2024-01-01T01:58:00Z(,\\d+){6}",
+        "119,2024-01-01T01:59:00Z(,\\d+){6}"},
        3,
        false,
        {},
        {}},
       {"a measurement",
        {"measure"},
-       {"Time \\(UTC\\) +2026-01-05 10:00:00", "channel +code +value",
-        "0 +\\d+ +[-+.e0-9]+", "4 +\\d+ +[-+.e0-9]+", "5 +(\\d+) +\\1"},
+       {"Time \\(UTC\\) +2026-01-05 10:00:00", "channel +code +quantity +value",
+        "0 +\\d+ +temperature_C +-?\\d+[.]\\d\\d",
+        "4 +\\d+ +channel4 +-?\\d+[.]\\d{5}", "5 +(\\d+) +relative_code +\\1"},
        8,
        true,
        {{"/time", "2026-01-05T10:00:00Z"},
@@ -160,10 +165,10 @@ TEST_F(OutputShape, EachCommandPrintsATableAndJsonThatParses) {
       {"user text", {"text", "get"}, {""}, 1, true, {{"/text", ""}}, {}},
       {"a changed setting",
        {"set", "period", "30"},
-       {"period set to 30 s"},
+       {"Period +30 s"},
        1,
        true,
-       {{"/done", "period set to 30 s"}},
+       {{"/period", 30}},
        {}},
       {"version",
        {"version"},
@@ -234,6 +239,7 @@ TEST(OduHelp, EveryCommandHasHelp) {
       {"firmware", "fill-defaults"},
       {"version"},
       {"convert"},
+      {"units"},
   };
   for (const std::vector<std::string>& command : commands) {
     std::string path = "odu";
@@ -246,6 +252,33 @@ TEST(OduHelp, EveryCommandHasHelp) {
         << path << ":\n"
         << run.out;
   }
+}
+
+TEST(OduHelp, ReadsCleanlyAndFindsCommands) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string shows;  // in stdout, or in stderr when the run fails
+  };
+  const std::vector<Case> cases = {
+      {{"help", "status"}, 0, "Usage: odu status "},
+      {{"help", "sensors", "get"}, 0, "Usage: odu sensors get "},
+      {{"help"}, 0, "Usage: odu "},
+      {{"help", "launch"}, 2, "odu has no command 'launch'"},
+      {{"stauts"}, 2, "'stauts' is not a command; did you mean 'status'?"},
+      {{"--json", "sensor", "get"}, 2, "did you mean 'sensors'?"},
+      {{"log", "--help"}, 0, "--state FILE "},
+      {{"--help"}, 0, "--max-time SECONDS "},
+  };
+  for (const Case& c : cases) {
+    const OduRun run = RunOdu(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << ": " << run.err;
+    const std::string& text = c.exitCode == 0 ? run.out : run.err;
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+  }
+  const std::string help = RunOdu({"log", "--help"}).out;
+  for (const char* noise : {"UINT", "TEXT", "Needs", "Excludes", "[0 - "})
+    EXPECT_EQ(help.find(noise), std::string::npos) << noise << " in\n" << help;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(Settings, EachChangeShowsInTheStatus) {
       {{"set", "time", "1700000000"}, "/unixTime", 1700000000},
       {{"start", "--now"}, "/measuring", true},
       {{"stop"}, "/measuring", false},
-      {{"reset"}, "/count", 0},
+      {{"--yes", "reset"}, "/count", 0},
   };
   for (const ReadBackCase& c : cases) {
     const OduRun run = Odu(c.args);
@@ -62,20 +62,20 @@ TEST_F(Settings, FlashKeepsWhatRestoreBringsBack) {
   ASSERT_EQ(Odu({"set", "period", "15"}).exitCode, 0);
   ASSERT_EQ(Odu({"save"}).exitCode, 0);
   ASSERT_EQ(Odu({"set", "period", "99"}).exitCode, 0);
-  const OduRun restore = Odu({"restore"});
+  const OduRun restore = Odu({"--yes", "restore"});
   EXPECT_EQ(restore.exitCode, 0) << restore.err;
-  EXPECT_EQ(restore.out, "restored from flash\n");
+  EXPECT_NE(restore.out.find("Period"), std::string::npos) << restore.out;
   EXPECT_EQ(Status()["period"], 15);
-  const OduRun factory = Odu({"--json", "factory"});
+  const OduRun factory = Odu({"--json", "--yes", "factory"});
   EXPECT_EQ(factory.exitCode, 0) << factory.err;
-  EXPECT_EQ(ParseJson(factory.out)["done"], "factory state restored");
+  EXPECT_EQ(ParseJson(factory.out)["period"], 60);
   EXPECT_EQ(Status()["period"], 60);
 }
 
 TEST_F(Settings, RebootEndsTheSessionAndSucceeds) {
   const OduRun run = Odu({"reboot"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "reboot sent\n");
+  EXPECT_EQ(run.out, "reboot sent; the unit restarts\n");
   EXPECT_EQ(Status()["model"], "RV44-10");
 }
 
@@ -97,16 +97,27 @@ TEST_F(Settings, UserTextRoundTripsFromArgumentFileAndStdin) {
     std::vector<std::string> args;
     std::string input;
     std::string text;
+    size_t characters;
   };
   WriteFile(dir_ / "text", "line one\nline two\n");
   const std::vector<Case> cases = {
-      {{"text", "set", "hello unit"}, "", "hello unit"},
-      {{"text", "set", "--file", dir_ / "text"}, "", "line one\nline two\n"},
-      {{"text", "set", "--file", "-"}, "from stdin", "from stdin"},
+      {{"text", "set", "hello unit"}, "", "hello unit", 10},
+      {{"text", "set", "h\u00e9llo w\u00f6rld"},
+       "",
+       "h\u00e9llo w\u00f6rld",
+       11},
+      {{"text", "set", "--file", dir_ / "text"},
+       "",
+       "line one\nline two\n",
+       18},
+      {{"text", "set", "--file", "-"}, "from stdin", "from stdin", 10},
   };
   for (const Case& c : cases) {
     const OduRun set = Odu(c.args, {}, c.input);
     EXPECT_EQ(set.exitCode, 0) << set.err;
+    // Characters, not bytes.
+    EXPECT_EQ(set.out, "user text set (" + std::to_string(c.characters) +
+                           " characters)\n");
     const OduRun get = Odu({"--json", "text", "get"});
     EXPECT_EQ(ParseJson(get.out)["text"], c.text);
   }
@@ -116,8 +127,8 @@ TEST_F(Settings, UserTextRoundTripsFromArgumentFileAndStdin) {
 }
 
 TEST_F(Settings, CalibrationEditsKeepValidChecksums) {
-  const OduRun gain =
-      Odu({"--json", "sensors", "set", "--channel", "2", "--gain", "2"});
+  const OduRun gain = Odu(
+      {"--json", "--yes", "sensors", "set", "--channel", "2", "--gain", "2"});
   ASSERT_EQ(gain.exitCode, 0) << gain.err;
   const OduRun saved = Odu({"sensors", "get", "-o", dir_ / "sensors.json"});
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
@@ -126,20 +137,21 @@ TEST_F(Settings, CalibrationEditsKeepValidChecksums) {
   EXPECT_EQ(read[2]["checksumValid"], true);
 
   const OduRun adjust =
-      Odu({"--json", "sensors", "adjust", "0", "1", "2", "3", "5"});
+      Odu({"--json", "--yes", "sensors", "adjust", "0", "1", "2", "3", "5"});
   ASSERT_EQ(adjust.exitCode, 0) << adjust.err;
   read = ParseJson(Odu({"--json", "sensors", "get"}).out);
   EXPECT_NE(read[0]["adjustTime"], 0);
   EXPECT_EQ(read[0]["checksumValid"], true);
 
-  ASSERT_EQ(Odu({"sensors", "default"}).exitCode, 0);
+  ASSERT_EQ(Odu({"--yes", "sensors", "default"}).exitCode, 0);
   read = ParseJson(Odu({"--json", "sensors", "get"}).out);
   EXPECT_EQ(read[2]["gain"], 1.0);
   EXPECT_EQ(read[0]["gain"], 1.0);
   EXPECT_EQ(read[0]["offset"], 0.0);
   EXPECT_EQ(read[0]["checksumValid"], true);
 
-  const OduRun back = Odu({"sensors", "set", "--file", dir_ / "sensors.json"});
+  const OduRun back =
+      Odu({"--yes", "sensors", "set", "--file", dir_ / "sensors.json"});
   ASSERT_EQ(back.exitCode, 0) << back.err;
   read = ParseJson(Odu({"--json", "sensors", "get"}).out);
   EXPECT_EQ(read[2]["gain"], 2.0);

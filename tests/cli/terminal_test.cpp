@@ -36,16 +36,39 @@ TEST_F(AtTerminal, LogDownloadShowsProgressOnlyOnATerminal) {
   const OduRun terminal =
       RunOduOnTerminal(args, {{"ODU_PASSWORD", kPassword}}, "", "");
   ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
-  EXPECT_NE(terminal.err.find("log ["), std::string::npos) << terminal.err;
   // 120 records in chunks of 40: a bar that moves, not one jump to the end.
-  EXPECT_NE(terminal.err.find(" 33%"), std::string::npos) << terminal.err;
-  EXPECT_NE(terminal.err.find("100%"), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find("log  33% ["), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find("40/120 records"), std::string::npos)
+      << terminal.err;
+  EXPECT_NE(terminal.err.find("log 100% ["), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find("120/120 records"), std::string::npos)
+      << terminal.err;
 
   const OduRun script = RunOdu(args, {{"ODU_PASSWORD", kPassword}});
   ASSERT_EQ(script.exitCode, 0) << script.err;
   EXPECT_EQ(script.err, "");
   EXPECT_EQ(script.out, terminal.out);
   EXPECT_EQ(Lines(script.out).size(), 121u);
+}
+
+TEST_F(AtTerminal, ProgressFitsANarrowTerminalAndEndsAtAll) {
+  const OduRun run =
+      RunOduOnTerminal({"--host", "127.0.0.1", "log", "--csv", "--chunk", "40"},
+                       {{"ODU_PASSWORD", kPassword}}, "", "", 30);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> drawn;
+  std::string line;
+  for (char c : run.err) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty()) drawn.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  ASSERT_FALSE(drawn.empty()) << run.err;
+  for (const std::string& d : drawn) EXPECT_LE(d.size(), 29u) << d;
+  EXPECT_EQ(drawn.back().substr(0, 8), "log 100%") << drawn.back();
 }
 
 class Firmware : public OduCli {
@@ -64,14 +87,15 @@ TEST_F(Firmware, UpdateUploadsAndInstallsWithProgressOnATerminal) {
   WriteFirmwareImage(image, 3000);
   const EnvChanges env = {{"ODU_PASSWORD", kPassword},
                           {"ODU_FTP_PORT", std::to_string(ftp.port())}};
-  const std::vector<std::string> args = {"--host", "127.0.0.1", "firmware",
-                                         "update", image};
+  const std::vector<std::string> args = {"--host",   "127.0.0.1", "--yes",
+                                         "firmware", "update",    image};
 
   const OduRun terminal = RunOduOnTerminal(args, env, "", "");
   ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
   EXPECT_EQ(terminal.out, "firmware installed from " + image + "\n");
-  EXPECT_NE(terminal.err.find("firmware ["), std::string::npos) << terminal.err;
-  EXPECT_NE(terminal.err.find("100%"), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find("installing firmware "), std::string::npos)
+      << terminal.err;
+  EXPECT_NE(terminal.err.find("100% ["), std::string::npos) << terminal.err;
   EXPECT_EQ(ReadFile(dir_ / "ramdisk/tmp/system.bin"), ReadFile(image));
 
   const OduRun script = RunOdu(args, env);
@@ -84,7 +108,7 @@ TEST_F(Firmware, UpdateUploadsAndInstallsWithProgressOnATerminal) {
 
 TEST_F(Firmware, FillDefaultsRestoresTheMemoryWords) {
   ASSERT_EQ(Odu({"text", "set", "to be cleared"}).exitCode, 0);
-  const OduRun run = Odu({"firmware", "fill-defaults"});
+  const OduRun run = Odu({"--yes", "firmware", "fill-defaults"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "memory filled with defaults\n");
   EXPECT_EQ(ParseJson(Odu({"--json", "text", "get"}).out)["text"], "");

@@ -345,8 +345,8 @@ TEST_P(Collect, ACalibrationIsStoredWhenItChangesAndConvertsTheRecordsAfter) {
   ASSERT_EQ(Run(units, db_).exitCode, 0);
   EXPECT_EQ(calibrations(), "1");
 
-  ASSERT_EQ(RunOdu({"--host", "127.0.0.1", "sensors", "set", "--channel", "1",
-                    "--gain", "1.5"},
+  ASSERT_EQ(RunOdu({"--host", "127.0.0.1", "--yes", "sensors", "set",
+                    "--channel", "1", "--gain", "1.5"},
                    unit0)
                 .exitCode,
             0);
@@ -435,17 +435,17 @@ TEST(CollectInput, WhatCannotBeUsedEndsBeforeAnyVisitNamingTheProblem) {
   WriteFile(dir / "pw", "x\n");
   const Case cases[] = {
       {"no units file", "", {}, 2, "cannot read the units file " + units},
-      {"not TOML", "[units.a\n", {}, 2, units + " is not TOML"},
+      {"not TOML", "[units.a\n", {}, 2, units + " line 1: not TOML"},
       {"neither host nor usb",
        "[units.a]\ntimeout_ms = 5\n",
        {},
        2,
-       units + ": unit a: give exactly one of host and usb"},
+       units + ": unit a has neither host nor usb = true"},
       {"both host and usb",
        "[units.a]\nhost = \"h\"\nusb = true\n",
        {},
        2,
-       "unit a: give exactly one of host and usb"},
+       "unit a has both host and usb = true"},
       {"unknown unit", good, {"--units", "a,b"}, 2, units + " has no unit b"},
       {"no password",
        "[units.a]\nhost = \"h\"\n",

@@ -19,8 +19,10 @@ struct LogOptions {
   bool converted = false;
   bool csv = false;
   bool json = false;
+  bool ndjson = false;
+  bool append = false;
   std::string output;
-  uint32_t chunk = 500;
+  uint32_t chunk = 0;  // 0: adapts to the line
 };
 
 struct SensorEdit {
@@ -35,6 +37,7 @@ struct ConvertOptions {
   std::string sensorsFile;
   bool csv = false;
   bool json = false;
+  bool ndjson = false;
   std::string output;
 };
 
@@ -71,5 +74,18 @@ void RunFirmwareFill(const GlobalOptions& g);
 
 void RunVersion(const GlobalOptions& g);
 void RunConvert(const GlobalOptions& g, const ConvertOptions& o);
+struct WatchOptions {
+  double everySeconds = 5;
+  std::string csv;     // appended to, with a header when new
+  uint32_t count = 0;  // 0: until Ctrl-C
+};
+// One session, one measurement a period, until Ctrl-C or `count`.
+void RunWatch(const GlobalOptions& g, const WatchOptions& o);
+
+// This machine's serial ports, the unit's marked.
+void RunPorts(const GlobalOptions& g);
+
+// The named units of the units file.
+void RunUnits(const GlobalOptions& g);
 
 }  // namespace odu

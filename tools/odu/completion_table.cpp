@@ -11,8 +11,9 @@ namespace {
 constexpr char kFlagName[] = "--completion-table";
 
 // What a value of an option or positional completes to: "flag" (it takes
-// none), "choice:A,B" (a member check), "number" (nothing sensible to offer)
-// or "file" (every other text: most of the tool's texts name files).
+// none), "choice:A,B" (a member check), "file" (a FILE, or a text without
+// a placeholder of its own: most of the tool's texts name files) or
+// "number" (nothing sensible to offer: numbers and values such as HOST).
 std::string ValueKind(const CLI::Option& option) {
   if (option.get_items_expected_max() == 0) return "flag";
   const std::string type = option.get_type_name();
@@ -21,9 +22,8 @@ std::string ValueKind(const CLI::Option& option) {
   if (open != std::string::npos && close != std::string::npos)
     return "choice:" + type.substr(open + 1, close - open - 1);
   const std::string base = type.substr(0, type.find(':'));
-  if (base == "INT" || base == "UINT" || base == "FLOAT" || base == "NUMBER")
-    return "number";
-  return "file";
+  if (base == "FILE" || base == "TEXT") return "file";
+  return "number";
 }
 
 // Option groups are unnamed sub-apps whose options belong to the command.

@@ -11,11 +11,13 @@ namespace odu {
 
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// --max-time ran out before the run ended.
+inline constexpr int kExitTimeLimit = 3;
 
 // A call into the library answered a non-zero result code.
 struct LibraryFailure {
   uint32_t code;
-  std::string doing;  // what the tool was doing, for the message; may be ""
+  std::string doing;  // what the call was about, for the message; may be ""
 };
 
 // The command line, or a file it names, cannot be used.
@@ -34,7 +36,7 @@ class ToolError : public std::runtime_error {
 std::string DescribeResult(uint32_t code);
 
 // Throws LibraryFailure for a non-zero code.
-inline void Check(uint32_t code, const char* doing = "") {
+inline void Check(uint32_t code, const std::string& doing = "") {
   if (code != 0) throw LibraryFailure{code, doing};
 }
 

@@ -36,6 +36,18 @@ std::string FormatTime(int32_t t) {
   return FormatCivil(t, ' ', "");
 }
 
+std::string FormatIsoTime(int32_t t) {
+  if (t == ODU_TIME_INVALID) return "";
+  return FormatCivil(t, 'T', "Z");
+}
+
+size_t CountCharacters(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 Json TimeJson(int32_t t) {
   if (t == ODU_TIME_INVALID) return nullptr;
   return FormatCivil(t, 'T', "Z");
@@ -194,8 +206,9 @@ std::vector<std::string> SplitCsvRow(const std::string& line) {
   return cells;
 }
 
-std::string DumpJson(const Json& value) {
-  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+std::string DumpJson(const Json& value, bool pretty) {
+  return value.dump(pretty ? 2 : -1, ' ', false,
+                    Json::error_handler_t::replace);
 }
 
 }  // namespace odu

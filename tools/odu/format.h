@@ -17,6 +17,8 @@ using Json = nlohmann::json;
 // "2024-03-05 07:08:09" (UTC); "invalid" for the library's marker of a date
 // that 32 bits cannot hold.
 std::string FormatTime(int32_t unixSeconds);
+// "2024-03-05T07:08:09Z"; "" for the invalid marker.
+std::string FormatIsoTime(int32_t unixSeconds);
 // "2024-03-05T07:08:09Z" for JSON; null for the invalid marker.
 Json TimeJson(int32_t unixSeconds);
 // "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DDTHH:MM:SSZ" (UTC) or a count of seconds.
@@ -30,6 +32,9 @@ std::optional<uint32_t> ParseIpv4(const std::string& text);
 std::string FormatFloat(float value);
 // The same value for JSON; null when not finite.
 Json FloatJson(float value);
+
+// Characters of UTF-8 text (not bytes); a stray byte counts as one.
+size_t CountCharacters(const std::string& text);
 
 // A fixed-width character field: up to its first zero byte or its width.
 std::string FixedField(const char* field, size_t width);
@@ -49,8 +54,8 @@ void PrintPairs(std::ostream& out,
 void WriteCsvRow(std::ostream& out, const std::vector<std::string>& cells);
 std::vector<std::string> SplitCsvRow(const std::string& line);
 
-// JSON as text: invalid UTF-8 from the unit becomes U+FFFD rather than an
-// exception.
-std::string DumpJson(const Json& value);
+// JSON as text, on one line or indented: invalid UTF-8 from the unit
+// becomes U+FFFD rather than an exception.
+std::string DumpJson(const Json& value, bool pretty = false);
 
 }  // namespace odu

@@ -1,10 +1,11 @@
 #include "log_download.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "failure.h"
-#include "terminal.h"
+#include "progress_bar.h"
 
 namespace odu {
 
@@ -57,7 +58,7 @@ std::optional<LogState> LoadLogState(const std::string& path) {
   std::ifstream in(path);
   if (!in) {
     if (!std::filesystem::exists(path)) return std::nullopt;
-    throw ToolError("cannot read the state file " + path);
+    throw UsageError("cannot read the state file " + path);
   }
   try {
     const Json j = Json::parse(in);
@@ -65,11 +66,11 @@ std::optional<LogState> LoadLogState(const std::string& path) {
     state.unit = j.at("unit").get<std::string>();
     state.slot = j.at("slot").get<uint32_t>();
     state.time = j.at("time").get<int32_t>();
-    if (state.slot >= LogRingSize) throw ToolError("slot out of range");
+    if (state.slot >= LogRingSize) throw UsageError("slot out of range");
     return state;
   } catch (const std::exception& e) {
-    throw ToolError("the state file " + path +
-                    " is not one that odu log --new wrote: " + e.what());
+    throw UsageError("the state file " + path +
+                     " is not one that odu log --new wrote: " + e.what());
   }
 }
 
@@ -113,20 +114,36 @@ RingSpan IncrementalSpan(int32_t handle, const OduStatus& status,
   return SpanAfter(status.tail, held, *last, found);
 }
 
+uint32_t NextChunk(uint32_t chunk, double secondsTaken) {
+  // About half a second a request: the bar moves at least once a second on
+  // a 38400-baud line, and the network, where a request of thousands of
+  // records takes milliseconds, gets the largest chunks.
+  constexpr double kTarget = 0.5;
+  const double rate = chunk / std::max(secondsTaken, 1e-6);
+  return static_cast<uint32_t>(
+      std::clamp(rate * kTarget, double{kMinChunk}, double{kMaxChunk}));
+}
+
 std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
                                  bool showProgress) {
   std::vector<OduPhdRecord> ring(LogRingSize, kUnfilled);
   std::optional<ProgressBar> progress;
-  if (showProgress) progress.emplace("log");
+  if (showProgress) progress.emplace("log", "records");
   if (progress) progress->SetRange(0, span.count);
+  uint32_t size = chunk > 0 ? chunk : kMinChunk;
   for (uint32_t done = 0; done < span.count;) {
-    const uint32_t n = std::min(chunk, span.count - done);
+    const uint32_t n = std::min(size, span.count - done);
+    const auto started = std::chrono::steady_clock::now();
     Check(odu_GetPHD(handle, ring.data(), Slot(int64_t{span.start} + done), n),
           "reading the log");
     done += n;
     if (progress) progress->SetPosition(done);
+    if (chunk == 0)
+      size = NextChunk(n, std::chrono::duration<double>(
+                              std::chrono::steady_clock::now() - started)
+                              .count());
   }
-  if (progress) progress->Finish();
+  if (progress) progress->Complete();
   std::vector<LogRow> rows;
   rows.reserve(span.count);
   for (uint32_t i = 0; i < span.count; ++i) {

@@ -47,9 +47,15 @@ std::optional<int32_t> ReadSlotTime(int32_t handle, uint32_t slot);
 RingSpan IncrementalSpan(int32_t handle, const OduStatus& status,
                          const std::optional<LogState>& last, bool* lost);
 
-// Reads the span in chunks of `chunk` records, with a progress bar unless
-// told not to. Rows come back in ring order; slots that the unit did not
-// send are left out.
+// Chunk sizes of the adaptive download.
+inline constexpr uint32_t kMinChunk = 50;
+inline constexpr uint32_t kMaxChunk = 5000;
+// The chunk after one of `chunk` records that took `secondsTaken`.
+uint32_t NextChunk(uint32_t chunk, double secondsTaken);
+
+// Reads the span in chunks of `chunk` records (0: adapting to the line's
+// pace), with a progress bar unless told not to. Rows come back in ring
+// order; slots that the unit did not send are left out.
 std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
                                  bool showProgress = true);
 

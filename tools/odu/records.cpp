@@ -1,7 +1,10 @@
 #include "records.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "failure.h"
 
@@ -11,42 +14,109 @@ namespace {
 
 constexpr int kChannels = 6;
 constexpr int kValues = 5;
+constexpr uint16_t kMissingCode = 0x8000;
+
+// A converted channel: its column, decimals, and the value the conversion
+// gives for a missing code. Only channel 0's quantity is known (a
+// temperature in degrees Celsius); the others are named by number. The
+// decimals are a little finer than a code step of the factory range.
+struct ChannelColumn {
+  const char* name;
+  int decimals;
+  float missing;
+};
+constexpr ChannelColumn kColumns[kValues] = {
+    {"temperature_C", 2, 999.9f}, {"channel1", 2, 999.9f},
+    {"channel2", 4, 999.999f},    {"channel3", 2, 99.9999f},
+    {"channel4", 5, 9.99999f},
+};
+
+bool CodeMissing(uint16_t code) { return (code & kMissingCode) != 0; }
+
+std::string Fixed(float v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+  // No "-0.00": a value that rounds to zero has no sign.
+  std::string s = text;
+  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
+    s.erase(0, 1);
+  return s;
+}
+
+std::optional<uint32_t> RelativeCode(const LogRow& row) {
+  if (CodeMissing(row.raw.code[5])) return std::nullopt;
+  return row.converted.relativeCode;
+}
 
 }  // namespace
 
+std::optional<float> ConvertedValue(const LogRow& row, int i) {
+  const float v = row.converted.value[i];
+  if (CodeMissing(row.raw.code[i]) || v == kColumns[i].missing ||
+      !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
 std::vector<std::string> LogHeader(bool converted) {
   std::vector<std::string> header = {"slot", "time"};
-  for (int i = 0; i < (converted ? kValues : kChannels); ++i)
-    header.push_back((converted ? "value" : "code") + std::to_string(i));
-  if (converted) header.push_back("relative_code");
+  if (converted) {
+    for (const ChannelColumn& c : kColumns) header.push_back(c.name);
+    header.push_back("relative_code");
+  } else {
+    for (int i = 0; i < kChannels; ++i)
+      header.push_back("code" + std::to_string(i));
+  }
   return header;
 }
 
 std::vector<std::string> LogCells(const LogRow& row, bool converted) {
   std::vector<std::string> cells = {std::to_string(row.slot),
-                                    FormatTime(row.raw.time)};
+                                    FormatIsoTime(row.raw.time)};
   if (converted) {
-    for (float v : row.converted.value) cells.push_back(FormatFloat(v));
-    cells.push_back(std::to_string(row.converted.relativeCode));
+    for (int i = 0; i < kValues; ++i) {
+      const std::optional<float> v = ConvertedValue(row, i);
+      cells.push_back(v ? Fixed(*v, kColumns[i].decimals) : "");
+    }
+    const std::optional<uint32_t> r = RelativeCode(row);
+    cells.push_back(r ? std::to_string(*r) : "");
   } else {
-    for (uint16_t c : row.raw.code) cells.push_back(std::to_string(c));
+    for (uint16_t c : row.raw.code)
+      cells.push_back(CodeMissing(c) ? "" : std::to_string(c));
   }
   return cells;
 }
+
+namespace {
+
+Json ValuesJson(const LogRow& row, Json j) {
+  Json values = Json::array();
+  for (int i = 0; i < kValues; ++i) {
+    const std::optional<float> v = ConvertedValue(row, i);
+    values.push_back(v ? Json(std::stod(Fixed(*v, kColumns[i].decimals)))
+                       : Json(nullptr));
+  }
+  j["values"] = values;
+  const std::optional<uint32_t> r = RelativeCode(row);
+  j["relativeCode"] = r ? Json(*r) : Json(nullptr);
+  return j;
+}
+
+Json CodesJson(const LogRow& row) {
+  Json codes = Json::array();
+  for (uint16_t c : row.raw.code)
+    codes.push_back(CodeMissing(c) ? Json(nullptr) : Json(c));
+  return codes;
+}
+
+}  // namespace
 
 Json LogRowJson(const LogRow& row, bool converted) {
   Json j = {{"slot", row.slot},
             {"time", TimeJson(row.raw.time)},
             {"unixTime", row.raw.time}};
-  if (converted) {
-    Json values = Json::array();
-    for (float v : row.converted.value) values.push_back(FloatJson(v));
-    j["values"] = values;
-    j["relativeCode"] = row.converted.relativeCode;
-  } else {
-    j["codes"] = Json::array();
-    for (uint16_t c : row.raw.code) j["codes"].push_back(c);
-  }
+  if (converted) return ValuesJson(row, j);
+  j["codes"] = CodesJson(row);
   return j;
 }
 
@@ -68,16 +138,21 @@ bool ParseNumber(const std::string& text, T* value) {
 }  // namespace
 
 void WriteLogRows(std::ostream& out, Format format,
-                  const std::vector<LogRow>& rows, bool converted) {
+                  const std::vector<LogRow>& rows, bool converted, bool header,
+                  bool pretty) {
   switch (format) {
     case Format::kJson: {
       Json all = Json::array();
       for (const LogRow& row : rows) all.push_back(LogRowJson(row, converted));
-      out << DumpJson(all) << '\n';
+      out << DumpJson(all, pretty) << '\n';
       break;
     }
+    case Format::kNdjson:
+      for (const LogRow& row : rows)
+        out << DumpJson(LogRowJson(row, converted)) << '\n';
+      break;
     case Format::kCsv:
-      WriteCsvRow(out, LogHeader(converted));
+      if (header) WriteCsvRow(out, LogHeader(converted));
       for (const LogRow& row : rows) WriteCsvRow(out, LogCells(row, converted));
       break;
     case Format::kTable: {
@@ -88,6 +163,54 @@ void WriteLogRows(std::ostream& out, Format format,
       break;
     }
   }
+}
+
+std::string CsvHeaderLine(bool converted) {
+  std::string line;
+  for (const std::string& name : LogHeader(converted))
+    line += (line.empty() ? "" : ",") + name;
+  return line;
+}
+
+std::vector<std::string> MeasurementHeader() {
+  std::vector<std::string> header = LogHeader(true);
+  header.erase(header.begin());
+  return header;
+}
+
+std::vector<std::string> MeasurementCells(const LogRow& row) {
+  std::vector<std::string> cells = LogCells(row, true);
+  cells.erase(cells.begin());
+  return cells;
+}
+
+void PrintMeasurement(std::ostream& out, const LogRow& row, bool converted) {
+  out << "Time (UTC)  " << FormatTime(row.raw.time) << '\n';
+  const std::vector<std::string> cells = LogCells(row, converted);
+  const std::vector<std::string> names = LogHeader(true);
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < kChannels; ++i) {
+    const uint16_t code = row.raw.code[i];
+    std::vector<std::string> line = {
+        std::to_string(i), CodeMissing(code) ? "-" : std::to_string(code)};
+    if (converted) {
+      line.push_back(names[2 + static_cast<size_t>(i)]);
+      line.push_back(cells[2 + static_cast<size_t>(i)].empty()
+                         ? "missing"
+                         : cells[2 + static_cast<size_t>(i)]);
+    }
+    rows.push_back(line);
+  }
+  if (converted)
+    PrintTable(out, {"channel", "code", "quantity", "value"}, rows);
+  else
+    PrintTable(out, {"channel", "code"}, rows);
+}
+
+Json MeasurementJson(const LogRow& row, bool converted) {
+  Json j = {{"time", TimeJson(row.raw.time)}, {"unixTime", row.raw.time}};
+  j["codes"] = CodesJson(row);
+  return converted ? ValuesJson(row, j) : j;
 }
 
 std::vector<LogRow> ReadRawCsv(std::istream& in, const std::string& name) {
@@ -113,7 +236,7 @@ std::vector<LogRow> ReadRawCsv(std::istream& in, const std::string& name) {
     LogRow row;
     if (!ParseNumber(cells[0], &row.slot))
       throw UsageError(where + ": slot '" + cells[0] + "' is not a number");
-    if (cells[1] == "invalid") {
+    if (cells[1] == "invalid" || cells[1].empty()) {
       row.raw.time = ODU_TIME_INVALID;
     } else {
       auto t = ParseTime(cells[1]);
@@ -123,7 +246,11 @@ std::vector<LogRow> ReadRawCsv(std::istream& in, const std::string& name) {
     }
     for (int i = 0; i < kChannels; ++i) {
       uint32_t code = 0;
-      if (!ParseNumber(cells[2 + i], &code) || code > 0xFFFF)
+      // An empty cell is a missing value: any code with bit 15 converts to
+      // the channel's missing value.
+      if (cells[2 + i].empty())
+        code = kMissingCode;
+      else if (!ParseNumber(cells[2 + i], &code) || code > 0xFFFF)
         throw UsageError(where + ": code" + std::to_string(i) + " '" +
                          cells[2 + i] + "' is not a 16-bit number");
       row.raw.code[i] = static_cast<uint16_t>(code);

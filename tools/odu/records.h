@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace odu {
 
-enum class Format { kTable, kCsv, kJson };
+enum class Format { kTable, kCsv, kJson, kNdjson };
 
 struct LogRow {
   uint32_t slot = 0;
@@ -22,12 +23,28 @@ struct LogRow {
 };
 
 // The columns of one row as `odu log` writes it, for other writers of rows.
+// Missing values (a raw code with bit 15 set, the conversion's marker for
+// it, or a value that is no number) are an empty cell and JSON null.
+// Converted values carry a fixed number of decimals per channel.
 std::vector<std::string> LogHeader(bool converted);
+std::optional<float> ConvertedValue(const LogRow& row, int channel);
 std::vector<std::string> LogCells(const LogRow& row, bool converted);
 Json LogRowJson(const LogRow& row, bool converted);
 
 void WriteLogRows(std::ostream& out, Format format,
-                  const std::vector<LogRow>& rows, bool converted);
+                  const std::vector<LogRow>& rows, bool converted, bool header,
+                  bool pretty);
+// The CSV header line, without its line end.
+std::string CsvHeaderLine(bool converted);
+
+// A measurement as one row of converted values: "time" and the converted
+// columns of the log's CSV, or a line of them padded for a terminal.
+std::vector<std::string> MeasurementHeader();
+std::vector<std::string> MeasurementCells(const LogRow& row);
+
+// One measurement: a table of channels, or a JSON object.
+void PrintMeasurement(std::ostream& out, const LogRow& row, bool converted);
+Json MeasurementJson(const LogRow& row, bool converted);
 
 // Rows of a raw CSV file as `odu log --csv` writes it (header line first);
 // a usage error names the first line that cannot be read.

@@ -1,5 +1,5 @@
-// Named units: the configuration file that lets a command say `-u lab3`
-// instead of a host, port and password file.
+// Named units: the tables of units.toml, so a run names a unit instead of
+// repeating its host, port and password file.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,12 @@ struct UnitConfig {
 // $XDG_CONFIG_HOME/odu/units.toml, else $HOME/.config/odu/units.toml.
 std::string DefaultUnitsConfigPath();
 
-// Every [units.NAME] table, in file order. Throws odu::UsageError naming
-// the file (and the unit) when the file is missing, unreadable or not TOML,
-// or a table has neither host nor usb (or both).
+// Every [units.NAME] table, in file order. Throws odu::UsageError (exit 2,
+// from failure.h) naming the file (and the unit) when the file is missing,
+// unreadable or not TOML, or a table has neither host nor usb (or both).
 std::vector<UnitConfig> ReadUnitsConfig(const std::string& path);
+// The same for a file's text; `path` names it in messages.
+std::vector<UnitConfig> ParseUnitsConfig(const std::string& text,
+                                         const std::string& path);
 
 }  // namespace odu

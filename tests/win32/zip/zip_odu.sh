@@ -3,7 +3,8 @@
 # unit: the status (table and JSON), a log range as CSV, a setting written by
 # one and read back by the other, a wrong password and a bad command line.
 # Output, messages and exit status are the same; only the unit's clock,
-# which moves between the two runs, is left out.
+# which moves between the two runs, is left out (its table line and JSON
+# fields).
 #
 #   zip_odu.sh UNPACK_DIR LINUX_ODU   (env ODU_SIM, WINEPREFIX)
 set -euo pipefail
@@ -28,7 +29,8 @@ run() {
     (cd "$work/windows" && timeout 120 wine "$unpacked/bin/odu.exe" "$@") \
       >"$work/out" 2>"$work/err" || status=$?
   fi
-  grep -Ev '^Time \(UTC\) |^  "(time|unixTime)": ' "$work/out" || true
+  grep -Ev '^Time \(UTC\) ' "$work/out" |
+    sed -E 's/,"(time|unixTime)":("[^"]*"|[0-9]+)//g' || true
   echo "stderr:"
   cat "$work/err"
   echo "exit: $status"
@@ -56,8 +58,8 @@ for pass in first second; do
     "$(cat "$work/windows/new.csv")"
 done
 
-period() { run "$1" "${unit[@]}" --json status | sed -n 's/^  "period": \(.*\),$/\1/p'; }
-expect_same "set period on Windows" "period set to 42 s
+period() { run "$1" "${unit[@]}" --json status | sed -n 's/.*"period":\([0-9]*\).*/\1/p'; }
+expect_same "set period on Windows" "Period  42 s
 stderr:
 exit: 0" "$(run windows "${unit[@]}" set period 42)"
 expect_same "period written by odu.exe, read by Linux odu" 42 "$(period linux)"
@@ -69,6 +71,7 @@ export ODU_PASSWORD
 same "wrong password" "${unit[@]}" status
 expect_same "wrong password: exit 1 and the code's line" \
   "stderr:
+odu: logging in to 127.0.0.1 port $unit_port failed
 86 ERROR_INVALID_PASSWORD: the unit rejected the console password
 exit: 1" "$(run windows "${unit[@]}" status)"
 same "version" version

@@ -325,7 +325,12 @@ class SqlStore : public Store {
         params.push_back(Int(r.raw.time));
         params.push_back(Time(r.raw.time));
         for (uint16_t code : r.raw.code) params.push_back(Int(code));
-        for (float value : r.converted.value) params.push_back(Real(value));
+        // A missing value is NULL, as `odu log` leaves its cell empty (the
+        // relative code's absence shows in code5).
+        for (int c = 0; c < 5; ++c) {
+          const std::optional<float> value = ConvertedValue(r, c);
+          params.push_back(value ? Real(*value) : std::nullopt);
+        }
         params.push_back(Int(r.converted.relativeCode));
         params.push_back(visitId);
         params.push_back(calibration);

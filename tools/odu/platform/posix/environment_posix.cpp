@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "environment.h"
+#include "platform.h"
 
 namespace odu {
 
@@ -12,6 +15,12 @@ std::optional<std::string> GetVariable(const char* name) {
 
 void SetVariable(const char* name, const std::string& value) {
   ::setenv(name, value.c_str(), 1);
+}
+
+bool OthersCanRead(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 }  // namespace odu

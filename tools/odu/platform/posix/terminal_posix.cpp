@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iterator>
 
 #include "terminal.h"
@@ -50,15 +51,22 @@ class EchoOffGuard {
   struct sigaction previous_[std::size(kEndingSignals)]{};
 };
 
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) { interrupted = true; }
+
 }  // namespace
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
-int StderrColumns() {
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+int TerminalWidth() {
   winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    return size.ws_col;
+  return 80;
 }
 
 std::optional<std::string> PromptSecret(const std::string& question) {
@@ -96,6 +104,19 @@ std::optional<std::string> PromptSecret(const std::string& question) {
   if (ended) return std::nullopt;
   return answer;
 }
+
+void CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  // Restarted: a read of the library's that Ctrl-C lands in carries on, and
+  // the loop sees the flag once the call returns.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted() { return interrupted.load(); }
 
 void UseBinaryStandardStreams() {}
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "platform.h"
 
 namespace odu {
 
@@ -26,5 +27,9 @@ std::optional<std::string> GetVariable(const char* name) {
 void SetVariable(const char* name, const std::string& value) {
   SetEnvironmentVariableA(name, value.c_str());
 }
+
+// Access lists decide who reads a file on Windows; the tool does not judge
+// them.
+bool OthersCanRead(const std::string&) { return false; }
 
 }  // namespace odu

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "terminal.h"
@@ -63,16 +64,26 @@ OwnedHandle OpenConsole(const char* name) {
                                  OPEN_EXISTING, 0, nullptr));
 }
 
+std::atomic<bool> interrupted{false};
+
+BOOL WINAPI OnControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interrupted = true;
+  return TRUE;
+}
+
 }  // namespace
 
 bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 bool StdinIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 
-int StderrColumns() {
+bool StdoutIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+
+int TerminalWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
-    return 0;
-  return info.srWindow.Right - info.srWindow.Left + 1;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  return 80;
 }
 
 std::optional<std::string> PromptSecret(const std::string& question) {
@@ -114,6 +125,10 @@ std::optional<std::string> PromptSecret(const std::string& question) {
   if (ended) return std::nullopt;
   return answer;
 }
+
+void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }
+
+bool Interrupted() { return interrupted.load(); }
 
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
