@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "result_codes.h"
+#include "serve/serve_command.h"
 
 namespace odu {
 
@@ -331,6 +332,7 @@ int Run(int argc, char** argv) {
   convertCommand->callback([&] { action = [&] { RunConvert(g, convert); }; });
 
   collect::AddCollectCommand(app, action);
+  serve::AddServeCommand(app, action);
 
   try {
     app.parse(argc, argv);
