@@ -305,6 +305,47 @@ TEST_P(Collect, AsAServiceVisitsEveryPeriodBacksOffAFailingUnitAndStopsOnTerm) {
   EXPECT_EQ(rows.size(), expected.size());
 }
 
+TEST_P(Collect, ACalibrationIsStoredWhenItChangesAndConvertsTheRecordsAfter) {
+  TempDir unitsDir;
+  Fleet fleet(unitsDir, {4});
+  const std::string units = fleet.WriteUnitsFile();
+  const EnvChanges unit0 = {{"ODU_PASSWORD", kPassword},
+                            {"ODU_TELNET_PORT", std::to_string(fleet[0].port)}};
+  const auto calibrations = [&] {
+    return Rows(db_, "SELECT count(*) FROM calibrations").at(0);
+  };
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  fleet.Logs(0, 2);
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  EXPECT_EQ(calibrations(), "1");
+
+  ASSERT_EQ(RunOdu({"--host", "127.0.0.1", "sensors", "set", "--channel", "1",
+                    "--gain", "1.5"},
+                   unit0)
+                .exitCode,
+            0);
+  fleet.Logs(0, 2);
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  EXPECT_EQ(calibrations(), "2");
+  // The two new records in the values the unit's log now gives them.
+  const OduRun log = RunOdu(
+      {"--host", "127.0.0.1", "log", "--last", "2", "--converted", "--csv"},
+      unit0);
+  ASSERT_EQ(log.exitCode, 0) << log.err;
+  const OduRun last =
+      Run(units, db_, {"--export", "--from", "2024-01-01T00:06:00Z"});
+  ASSERT_EQ(last.exitCode, 0) << last.err;
+  const std::vector<std::string> stored = Lines(last.out),
+                                 logged = Lines(log.out);
+  ASSERT_EQ(stored.size(), 3u) << last.out;
+  ASSERT_EQ(logged.size(), 3u) << log.out;
+  for (size_t i = 1; i < 3; ++i)
+    EXPECT_EQ(stored[i].substr(stored[i].find(',', 6) + 1), logged[i]);
+
+  ASSERT_EQ(Run(units, db_).exitCode, 0);
+  EXPECT_EQ(calibrations(), "2");
+}
+
 TEST_P(Collect, ExportWritesTheColumnsOfLogConvertedOldestFirst) {
   TempDir unitsDir;
   Fleet fleet(unitsDir, {3, 2});
@@ -349,6 +390,81 @@ TEST_P(Collect, ExportWritesTheColumnsOfLogConvertedOldestFirst) {
   EXPECT_EQ(first["serial"], serial0);
   EXPECT_EQ(first["slot"], 0);
   EXPECT_EQ(first["values"].size(), 5u);
+}
+
+TEST(CollectInput, WhatCannotBeUsedEndsBeforeAnyVisitNamingTheProblem) {
+  TempDir dir;
+  const std::string units = dir / "units.toml";
+  const std::string db = "sqlite:" + dir / "c.sqlite";
+  struct Case {
+    const char* name;
+    std::string file;  // the units file; empty: none
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;
+  };
+  const std::string good =
+      "[units.a]\nhost = \"127.0.0.1:1\"\npassword_file = \"" + dir / "pw" +
+      "\"\n";
+  WriteFile(dir / "pw", "x\n");
+  const Case cases[] = {
+      {"no units file", "", {}, 2, "cannot read the units file " + units},
+      {"not TOML", "[units.a\n", {}, 2, units + " is not TOML"},
+      {"neither host nor usb",
+       "[units.a]\ntimeout_ms = 5\n",
+       {},
+       2,
+       units + ": unit a: give exactly one of host and usb"},
+      {"both host and usb",
+       "[units.a]\nhost = \"h\"\nusb = true\n",
+       {},
+       2,
+       "unit a: give exactly one of host and usb"},
+      {"unknown unit", good, {"--units", "a,b"}, 2, units + " has no unit b"},
+      {"no password",
+       "[units.a]\nhost = \"h\"\n",
+       {},
+       2,
+       "unit a has no password_file, and ODU_PASSWORD is not set"},
+      {"a duration that is none",
+       good,
+       {"--every", "10x"},
+       2,
+       "--every wants a duration"},
+      {"a database that is none",
+       good,
+       {"--db", "mysql://h/d"},
+       2,
+       "--db wants sqlite:PATH or postgresql://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(units.c_str());
+    if (!c.file.empty()) WriteFile(units, c.file);
+    std::vector<std::string> args = {"collect", "--config", units};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::find(args.begin(), args.end(), "--db") == args.end())
+      args.insert(args.end(), {"--db", db});
+    const OduRun run = RunOdu(args, {{"ODU_PASSWORD", ""}});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(CollectInput, ADatabaseOfANewerSchemaIsLeftAlone) {
+  TempDir dir;
+  const std::string db = "sqlite:" + dir / "c.sqlite";
+  Connect(db)->Execute("CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                       {});
+  Connect(db)->Execute("INSERT INTO schema_version VALUES (99)", {});
+  const OduRun run = RunOdu({"collect", "--export", "--db", db});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("schema version 99, newer than this collector's"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Rows(db, "SELECT name FROM sqlite_master WHERE type = 'table'"),
+            std::vector<std::string>{"schema_version"});
 }
 
 class SharedDatabase : public Collect {};

@@ -13,59 +13,69 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
-
-#include "cli/cli_fixture.h"
 
 namespace odu::testing {
 
 class PostgresServer {
  public:
   PostgresServer() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/odu-postgres-XXXXXX";
+    if (!::mkdtemp(&pattern[0])) {
+      why_ = "cannot make a temporary folder";
+      return;
+    }
+    dir_ = pattern;
     const std::string bin = FindBin();
     if (bin.empty()) {
       why_ = "no PostgreSQL server binaries under /usr/lib/postgresql";
       return;
     }
-    const std::string data = dir_ / "data";
+    const std::string data = In("data");
     const bool root = ::geteuid() == 0;
     // The server refuses to run as root: the folder goes to nobody.
     const std::string as = root ? "runuser -u nobody -- " : "";
-    if (root &&
-        std::system(("chown nobody '" + dir_.path() + "'").c_str()) != 0) {
+    if (root && std::system(("chown nobody '" + dir_ + "'").c_str()) != 0) {
       why_ = "cannot hand the folder to nobody";
       return;
     }
-    port_ = FreePort();
-    const std::string log = dir_ / "server.log";
     if (Run(as + "'" + bin + "/initdb' -D '" + data +
-            "' -U odu --auth=trust -E UTF8 --no-sync >'" + dir_.path() +
-            "/initdb.log' 2>&1") != 0) {
-      why_ = "initdb failed: " + ReadFile(dir_ / "initdb.log");
+            "' -U odu --auth=trust -E UTF8 --no-sync >'" + In("initdb.log") +
+            "' 2>&1") != 0) {
+      why_ = "initdb failed: " + ReadFile(In("initdb.log"));
       return;
     }
-    const std::string options = "-p " + std::to_string(port_) + " -k '" +
-                                dir_.path() +
-                                "' -c listen_addresses=127.0.0.1 -c fsync=off";
-    if (Run(as + "'" + bin + "/pg_ctl' -D '" + data + "' -o \"" + options +
-            "\" -l '" + log + "' -w -t 30 start >/dev/null 2>&1") != 0) {
-      why_ = "the server did not start: " + ReadFile(log);
+    const std::string log = In("server.log");
+    // A port found free can be taken by another test before the server
+    // binds it: then another port.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = FreePort();
+      const std::string options =
+          "-p " + std::to_string(port_) + " -k '" + dir_ +
+          "' -c listen_addresses=127.0.0.1 -c fsync=off";
+      const bool started =
+          Run(as + "'" + bin + "/pg_ctl' -D '" + data + "' -o \"" + options +
+              "\" -l '" + log + "' -w -t 30 start >/dev/null 2>&1") == 0;
+      // Its PID, also when pg_ctl gave up waiting.
+      std::ifstream pidFile(data + "/postmaster.pid");
+      pid_ = 0;
+      pidFile >> pid_;
+      if (started && pid_ > 0) return;
+      Stop();
     }
-    // Its PID, also when pg_ctl gave up waiting.
-    std::ifstream pidFile(data + "/postmaster.pid");
-    pidFile >> pid_;
-    if (pid_ <= 0 && why_.empty()) why_ = "no postmaster.pid";
+    why_ = "the server did not start: " + ReadFile(log);
   }
 
   ~PostgresServer() {
-    if (pid_ <= 0) return;
-    // Immediate shutdown, then the hard way if it lingers.
-    ::kill(pid_, SIGQUIT);
-    for (int i = 0; i < 100 && ::kill(pid_, 0) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (::kill(pid_, 0) == 0) ::kill(pid_, SIGKILL);
+    Stop();
+    if (!dir_.empty()) (void)std::system(("rm -rf '" + dir_ + "'").c_str());
   }
+  PostgresServer(const PostgresServer&) = delete;
+  PostgresServer& operator=(const PostgresServer&) = delete;
 
   bool ok() const { return why_.empty(); }
   const std::string& why() const { return why_; }
@@ -75,6 +85,25 @@ class PostgresServer {
   }
 
  private:
+  // Immediate shutdown, then the hard way if it lingers.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGQUIT);
+    for (int i = 0; i < 100 && ::kill(pid_, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::kill(pid_, 0) == 0) ::kill(pid_, SIGKILL);
+    pid_ = 0;
+  }
+
+  std::string In(const std::string& name) const { return dir_ + "/" + name; }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
   static int Run(const std::string& command) {
     return std::system(command.c_str());
   }
@@ -103,7 +132,7 @@ class PostgresServer {
     return ntohs(a.sin_port);
   }
 
-  TempDir dir_;
+  std::string dir_;
   int port_ = 0;
   pid_t pid_ = 0;
   std::string why_;

@@ -17,8 +17,6 @@ namespace {
 
 constexpr int64_t kHourMs = 3600 * 1000;
 
-// How often the waiting thread looks up from the stop signals to see
-// whether the visits are done.
 constexpr int kPollMs = 100;
 
 std::mutex logMutex;
@@ -48,20 +46,28 @@ void LogVisit(const Visit& v, size_t stored, const std::string& saveError) {
   std::cerr << line << std::endl;
 }
 
-sigset_t StopSignals() {
+// SIGUSR1: the last worker of a round wakes the waiting thread with it.
+constexpr int kRoundDone = SIGUSR1;
+
+sigset_t WaitedSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, kRoundDone);
   return set;
 }
 
-// True when a stop signal arrived within `ms`.
-bool StopRequested(int ms) {
-  const sigset_t set = StopSignals();
-  timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  return sigtimedwait(&set, nullptr, &wait) > 0;
+// The signal that arrived within `ms`; 0 for none.
+int AwaitSignal(int64_t ms) {
+  const sigset_t set = WaitedSignals();
+  timespec wait{static_cast<time_t>(ms / 1000),
+                static_cast<long>(ms % 1000) * 1000000L};
+  const int received = sigtimedwait(&set, nullptr, &wait);
+  return received > 0 ? received : 0;
 }
+
+bool IsStop(int signal) { return signal == SIGTERM || signal == SIGINT; }
 
 struct Round {
   const std::vector<UnitConfig>& units;
@@ -71,39 +77,45 @@ struct Round {
   std::atomic<bool> failed{false};
 };
 
-void Worker(Round& round, Store& store) {
+// A worker's database connection is made again after any failure of it:
+// a server restarted under a running service costs the visits in flight,
+// not the service.
+void Worker(Round& round, std::unique_ptr<Store>& store) {
   for (;;) {
     if (round.stop) return;
     const size_t i = round.next++;
     if (i >= round.units.size()) return;
     const UnitConfig& unit = round.units[i];
     try {
-      if (!store.Claim(unit.name)) continue;  // another collector visits it
+      if (!store) store = OpenStore(round.options.dbUrl);
+      if (!store->Claim(unit.name)) continue;  // another collector visits it
       struct Release {
-        Store& s;
+        std::unique_ptr<Store>& s;
         const std::string& name;
         ~Release() {
           try {
-            s.Release(name);
+            if (s) s->Release(name);
           } catch (...) {
             // The claim ends with the connection.
           }
         }
       } release{store, unit.name};
       if (round.options.everyMs &&
-          !Due(store.History(unit.name), NowMs(), *round.options.everyMs))
+          !Due(store->History(unit.name), NowMs(), *round.options.everyMs))
         continue;
-      const Visit v = VisitUnit(unit, store, round.options.visit);
+      const Visit v = VisitUnit(unit, *store, round.options.visit);
       size_t stored = 0;
       std::string saveError;
       try {
-        stored = store.Save(v);
+        stored = store->Save(v);
       } catch (const std::exception& e) {
         saveError = e.what();
+        store.reset();
       }
       if (v.result != 0 || !saveError.empty()) round.failed = true;
       LogVisit(v, stored, saveError);
     } catch (const std::exception& e) {
+      store.reset();
       round.failed = true;
       std::lock_guard<std::mutex> lock(logMutex);
       std::cerr << unit.name << ": not visited: " << e.what() << std::endl;
@@ -154,8 +166,9 @@ int RunSchedule(const std::vector<UnitConfig>& units,
   // Stop signals are taken only by the waiting loop below: every thread
   // started from here inherits the mask, so no call into the library is
   // ever interrupted by one.
-  const sigset_t set = StopSignals();
+  const sigset_t set = WaitedSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  const pthread_t waiter = pthread_self();
   PrepareConnectionSettings();
 
   const int jobs =
@@ -174,11 +187,13 @@ int RunSchedule(const std::vector<UnitConfig>& units,
     std::atomic<int> running{jobs};
     for (int i = 0; i < jobs; ++i)
       threads.emplace_back([&, i] {
-        Worker(round, *stores[static_cast<size_t>(i)]);
-        --running;
+        Worker(round, stores[static_cast<size_t>(i)]);
+        if (--running == 0) pthread_kill(waiter, kRoundDone);
       });
+    // The bound only guards against a wake-up lost to a signal that was
+    // already pending; the round's end normally wakes this at once.
     while (running > 0)
-      if (StopRequested(kPollMs)) {
+      if (IsStop(AwaitSignal(kPollMs))) {
         stopped = true;
         round.stop = true;
       }
@@ -191,7 +206,7 @@ int RunSchedule(const std::vector<UnitConfig>& units,
     if (roundStart < NowMs()) roundStart = NowMs();
     while (!stopped && NowMs() < roundStart) {
       const int64_t left = roundStart - NowMs();
-      stopped = StopRequested(static_cast<int>(std::min<int64_t>(left, 1000)));
+      stopped = IsStop(AwaitSignal(std::min<int64_t>(left, 1000)));
     }
     if (stopped) break;
   }

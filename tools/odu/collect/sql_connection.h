@@ -31,8 +31,8 @@ class SqlConnection {
   // A write transaction; SQLite takes its write lock at once, so that two
   // writers wait for each other instead of failing on upgrade.
   virtual void Begin() = 0;
-  void Commit() { Execute("COMMIT"); }
-  void Rollback() { Execute("ROLLBACK"); }
+  virtual void Commit() { Execute("COMMIT"); }
+  virtual void Rollback() { Execute("ROLLBACK"); }
 
   std::vector<SqlRow> Query(const std::string& sql,
                             const std::vector<SqlValue>& params = {}) {

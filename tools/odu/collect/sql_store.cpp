@@ -37,7 +37,10 @@ SqlValue Real(float v) {
 SqlValue Time(int64_t seconds) {
   if (seconds < INT32_MIN || seconds > INT32_MAX || seconds == ODU_TIME_INVALID)
     return std::nullopt;
-  return TimeJson(static_cast<int32_t>(seconds)).get<std::string>();
+  // FormatTime's "YYYY-MM-DD HH:MM:SS" as ISO 8601 UTC.
+  std::string t = FormatTime(static_cast<int32_t>(seconds));
+  t[10] = 'T';
+  return t + 'Z';
 }
 SqlValue TimeMs(int64_t ms) {
   SqlValue t = Time(ms / 1000);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "../failure.h"
 
@@ -15,13 +16,30 @@ namespace {
 // checkpoint): wait for it this long, then fail the batch.
 constexpr int kBusyTimeoutMs = 30000;
 
-// SQLite reads "$1" as a parameter named "$1"; "?1" is its numbered form,
-// the same index the PostgreSQL text gives.
-std::string NumberedParameters(const std::string& sql) {
-  std::string out = sql;
-  for (size_t i = 0; i + 1 < out.size(); ++i)
-    if (out[i] == '$' && std::isdigit(static_cast<unsigned char>(out[i + 1])))
-      out[i] = '?';
+std::mutex writers;
+
+// SQLite reads "$1" as a parameter named "$1"; "?" is its anonymous form,
+// numbered in order, which is what $1, $2, ... in order say. (Its "?NNN"
+// form is found by a linear search per parameter when the statement is
+// prepared: slow for inserts of many rows.)
+std::string Placeholders(const std::string& sql) {
+  std::string out;
+  int expected = 1;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    if (sql[i] != '$' || i + 1 == sql.size() ||
+        !std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+      out += sql[i];
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < sql.size() &&
+           std::isdigit(static_cast<unsigned char>(sql[end])))
+      ++end;
+    if (std::stoi(sql.substr(i + 1, end - i - 1)) != expected++)
+      throw ToolError("parameters out of order in: " + sql.substr(0, 60));
+    out += '?';
+    i = end - 1;
+  }
   return out;
 }
 
@@ -97,14 +115,31 @@ class SqliteConnection : public SqlConnection {
     Finish(statement, step, sql);
   }
 
-  void Begin() override { Execute("BEGIN IMMEDIATE", {}); }
+  // The threads of one collector take turns at the file here rather than
+  // in SQLite's busy handler, whose sleeps grow to 100 ms a try.
+  void Begin() override {
+    std::unique_lock<std::mutex> turn(writers);
+    Execute("BEGIN IMMEDIATE", {});
+    turn_ = std::move(turn);
+  }
+  void Commit() override {
+    Execute("COMMIT", {});
+    turn_ = {};
+  }
+  void Rollback() override {
+    struct Done {
+      std::unique_lock<std::mutex>& turn;
+      ~Done() { turn = {}; }
+    } done{turn_};
+    Execute("ROLLBACK", {});
+  }
 
  private:
   sqlite3_stmt* Prepare(const std::string& sql,
                         const std::vector<SqlValue>& params) {
     sqlite3_stmt*& statement = statements_[sql];
     if (!statement) {
-      const std::string numbered = NumberedParameters(sql);
+      const std::string numbered = Placeholders(sql);
       if (sqlite3_prepare_v2(db_, numbered.c_str(), -1, &statement, nullptr) !=
           SQLITE_OK) {
         statements_.erase(sql);
@@ -137,6 +172,7 @@ class SqliteConnection : public SqlConnection {
   std::string path_;
   sqlite3* db_ = nullptr;
   std::map<std::string, sqlite3_stmt*> statements_;
+  std::unique_lock<std::mutex> turn_;
 };
 
 }  // namespace
