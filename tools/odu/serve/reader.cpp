@@ -60,6 +60,8 @@ class Borrowed : public SqlConnection {
     db_.QueryEach(sql, params, each);
   }
   void Begin() override { db_.Begin(); }
+  void Commit() override { db_.Commit(); }
+  void Rollback() override { db_.Rollback(); }
 
  private:
   SqlConnection& db_;
