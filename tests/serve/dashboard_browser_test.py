@@ -128,6 +128,9 @@ class DevTools:
         return found
 
     def open(self, url, ready):
+        # A new address may only change the hash, in the same document:
+        # the state the last one left must not pass for the new one's.
+        self.evaluate("document.body && (document.body.dataset.ready = 'left')")
         self.call("Page.navigate", url=url)
         wait_for(url, lambda: self.evaluate(
             "document.body && document.body.dataset.ready") in (ready, "error"))

@@ -209,7 +209,10 @@ TEST_P(Api, BadRequestsAreRefusedWithAMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Api,
-                         ::testing::Values("sqlite", "postgres"));
+                         ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) {
+                           return std::string(info.param);
+                         });
 
 TEST(Serve, OffLoopbackEveryRequestNeedsTheTokenShownOnce) {
   TempDir dir;

@@ -106,21 +106,49 @@ std::string Replace(std::string text, const std::string& from,
   return text;
 }
 
-}  // namespace
+bool IsPostgres(const std::string& url) {
+  return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
 
-std::unique_ptr<Reader> Reader::Open(const std::string& url) {
-  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+std::unique_ptr<SqlConnection> Connect(const std::string& url) {
+  if (IsPostgres(url)) {
     std::unique_ptr<SqlConnection> db = collect::OpenPostgres(url);
     // Every transaction of this session refuses to write.
     db->Execute("SET default_transaction_read_only = on", {});
-    return std::make_unique<Reader>(std::move(db), collect::PostgresDialect());
+    return db;
   }
-  std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
-  if (path.empty() || path.find("://") != std::string::npos)
-    throw UsageError("--db wants sqlite:PATH or postgresql://..., not " + url);
+  const std::string path = url.substr(url.find(':') + 1);
   if (!std::filesystem::is_regular_file(path))
     throw ToolError("no database at " + path + " (odu collect makes it)");
-  return std::make_unique<Reader>(collect::OpenSqliteReadOnly(path),
+  return collect::OpenSqliteReadOnly(path);
+}
+
+}  // namespace
+
+class Reader::Session {
+ public:
+  explicit Session(Reader& r)
+      : r_(r), lock_(r.mutex_), failures_(std::uncaught_exceptions()) {
+    if (!r_.db_) r_.db_ = Connect(r_.url_);
+  }
+  ~Session() {
+    if (std::uncaught_exceptions() > failures_) r_.db_.reset();
+  }
+
+ private:
+  Reader& r_;
+  std::lock_guard<std::mutex> lock_;
+  int failures_;
+};
+
+std::unique_ptr<Reader> Reader::Open(const std::string& url) {
+  if (IsPostgres(url))
+    return std::make_unique<Reader>(url, Connect(url),
+                                    collect::PostgresDialect());
+  const std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
+  if (path.empty() || path.find("://") != std::string::npos)
+    throw UsageError("--db wants sqlite:PATH or postgresql://..., not " + url);
+  return std::make_unique<Reader>("sqlite:" + path, Connect("sqlite:" + path),
                                   collect::SqliteDialect());
 }
 
@@ -139,7 +167,7 @@ std::optional<std::string> Reader::Serial(const std::string& name) {
 }
 
 Json Reader::Fleet(int64_t now, int64_t staleAfterS) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Session session(*this);
   return FleetLocked(now, staleAfterS, std::nullopt);
 }
 
@@ -218,7 +246,7 @@ Json Reader::FleetLocked(int64_t now, int64_t staleAfterS,
 
 std::optional<Json> Reader::Unit(const std::string& name, int64_t now,
                                  int64_t staleAfterS) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Session session(*this);
   const std::optional<std::string> serial = Serial(name);
   if (!serial) return std::nullopt;
   Json fleet = FleetLocked(now, staleAfterS, name);
@@ -244,7 +272,7 @@ std::optional<Json> Reader::Unit(const std::string& name, int64_t now,
 
 Json Reader::Records(const std::string& name, const TimeRange& range,
                      size_t limit) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Session session(*this);
   const std::string serial = Serial(name).value_or("");
   Json times = Json::array();
   Json values = Json::array();
@@ -293,7 +321,7 @@ Json Reader::Records(const std::string& name, const TimeRange& range,
 
 Json Reader::Visits(const std::string& name, const TimeRange& range,
                     size_t limit) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Session session(*this);
   const std::string started = Epoch("v.started_at");
   const std::string sql =
       "SELECT " +
@@ -324,7 +352,7 @@ Json Reader::Visits(const std::string& name, const TimeRange& range,
 
 bool Reader::Csv(const std::string& name, const TimeRange& range, size_t limit,
                  std::ostream& out) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Session session(*this);
   const std::vector<SqlRow> count = db_->Query(
       "SELECT count(*) FROM records r JOIN units u ON u.serial = r.serial "
       "WHERE u.name = $1 AND r.unix_time >= $2 AND r.unix_time <= $3",

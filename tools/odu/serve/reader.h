@@ -26,8 +26,11 @@ class Reader {
   // error for any other form.
   static std::unique_ptr<Reader> Open(const std::string& url);
 
-  Reader(std::unique_ptr<collect::SqlConnection> db, collect::Dialect dialect)
-      : db_(std::move(db)), dialect_(std::move(dialect)) {}
+  Reader(std::string url, std::unique_ptr<collect::SqlConnection> db,
+         collect::Dialect dialect)
+      : url_(std::move(url)),
+        db_(std::move(db)),
+        dialect_(std::move(dialect)) {}
 
   // One entry per unit by name, sorted by name. A unit is stale when its
   // last successful visit is older than staleAfterS.
@@ -47,12 +50,17 @@ class Reader {
            std::ostream& out);
 
  private:
+  // One request's turn at the connection; a failure drops the connection
+  // and the next request makes a new one (a restarted server, a cut link).
+  class Session;
+
   std::string Epoch(const std::string& column) const;
   std::optional<std::string> Serial(const std::string& name);
   Json FleetLocked(int64_t now, int64_t staleAfterS,
                    const std::optional<std::string>& only);
 
   std::mutex mutex_;
+  std::string url_;
   std::unique_ptr<collect::SqlConnection> db_;
   collect::Dialect dialect_;
 };
