@@ -1,8 +1,9 @@
 // `odu collect`: one visit to a fleet of simulated units on loopback, into
 // SQLite and into PostgreSQL, against the download alone (the same
-// connections and reads through the library, 8 at a time, nothing stored).
+// connections and reads through the library, as many at a time as the
+// collector's jobs (8), nothing stored).
 //
-//   collect_bench [units] [records per unit] [rounds]
+//   collect_bench [units] [records per unit] [rounds] [jobs]
 //
 // Prints records per second of each and the ratio to the download alone,
 // the median over the rounds, measured side by side in one run.
@@ -58,12 +59,12 @@ bool Download(uint16_t port) {
   return ok;
 }
 
-double DownloadAlone(const std::vector<uint16_t>& ports) {
+double DownloadAlone(const std::vector<uint16_t>& ports, int jobs) {
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   const Clock::time_point begin = Clock::now();
   std::vector<std::thread> threads;
-  for (int j = 0; j < kJobs; ++j)
+  for (int j = 0; j < jobs; ++j)
     threads.emplace_back([&] {
       for (size_t i; (i = next++) < ports.size();)
         if (!Download(ports[i])) failed = true;
@@ -73,9 +74,10 @@ double DownloadAlone(const std::vector<uint16_t>& ports) {
   return Seconds(Clock::now() - begin);
 }
 
-double Collect(const std::string& units, const std::string& db) {
+double Collect(const std::string& units, const std::string& db, int jobs) {
   const std::string command = std::string("'") + ODU_BINARY +
-                              "' collect --config '" + units + "' --db '" + db +
+                              "' collect --jobs " + std::to_string(jobs) +
+                              " --config '" + units + "' --db '" + db +
                               "' 2>/dev/null";
   const Clock::time_point begin = Clock::now();
   const int status = std::system(command.c_str());
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   const uint32_t records =
       argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 1500;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const int jobs = argc > 4 ? std::max(1, std::atoi(argv[4])) : kJobs;
 
   char folder[] = "/tmp/odu-collect-bench-XXXXXX";
   if (!::mkdtemp(folder)) return 1;
@@ -119,16 +122,16 @@ int main(int argc, char** argv) {
   std::vector<double> alone, sqlite, postgres;
   bool havePostgres = true;
   for (int round = 0; round < rounds; ++round) {
-    alone.push_back(DownloadAlone(ports));
+    alone.push_back(DownloadAlone(ports, jobs));
     const std::string file = dir + "/round" + std::to_string(round) + ".sqlite";
-    sqlite.push_back(Collect(dir + "/units.toml", "sqlite:" + file));
+    sqlite.push_back(Collect(dir + "/units.toml", "sqlite:" + file, jobs));
     if (havePostgres) {
       odu::testing::PostgresServer server;
       if (!server.ok()) {
         std::fprintf(stderr, "PostgreSQL skipped: %s\n", server.why().c_str());
         havePostgres = false;
       } else {
-        postgres.push_back(Collect(dir + "/units.toml", server.Url()));
+        postgres.push_back(Collect(dir + "/units.toml", server.Url(), jobs));
       }
     }
   }

@@ -305,6 +305,32 @@ TEST_P(Collect, AsAServiceVisitsEveryPeriodBacksOffAFailingUnitAndStopsOnTerm) {
   EXPECT_EQ(rows.size(), expected.size());
 }
 
+TEST_P(Collect, ATermDuringAVisitLetsItFinishAndStoreItsBatch) {
+  TempDir unitsDir;
+  Fleet fleet(unitsDir, {400});
+  odusim::Faults slow;
+  slow.slowLineDelayMs = 2;
+  fleet.Restart(0, slow);
+  const std::string units = fleet.WriteUnitsFile(3000);
+  Background service(
+      {"collect", "--config", units, "--db", db_, "--every", "1s"},
+      dir_ / "service.err");
+  // The second round's visit has begun: its connection is in, its line
+  // is not yet out.
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (fleet[0].sim->acceptedConnections() < 2 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(Lines(service.err()).size(), 1u) << service.err();
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.Wait(20000), 0);
+  const std::vector<std::string> lines = Lines(service.err());
+  ASSERT_EQ(lines.size(), 3u) << service.err();
+  EXPECT_EQ(lines[1].rfind("unit0: ok, 0 new records", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "collect: stopped");
+  EXPECT_EQ(Rows(db_, "SELECT count(*) FROM visits WHERE stored IS NOT NULL"),
+            std::vector<std::string>{"2"});
+}
+
 TEST_P(Collect, ACalibrationIsStoredWhenItChangesAndConvertsTheRecordsAfter) {
   TempDir unitsDir;
   Fleet fleet(unitsDir, {4});

@@ -26,9 +26,14 @@ struct Params {
 class PostgresConnection : public SqlConnection {
  public:
   explicit PostgresConnection(const std::string& uri) {
-    // A bound on connecting, unless the URI gives its own.
-    const char* keys[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {"10", uri.c_str(), nullptr};
+    // Bounds on connecting and on a server that vanishes mid-statement
+    // (keep-alives, unacknowledged data), unless the URI gives its own.
+    const char* keys[] = {"connect_timeout",  "keepalives",
+                          "keepalives_idle",  "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout",
+                          "dbname",           nullptr};
+    const char* values[] = {"10", "1",     "30",        "10",
+                            "3",  "60000", uri.c_str(), nullptr};
     db_ = PQconnectdbParams(keys, values, 1);
     if (!db_ || PQstatus(db_) != CONNECTION_OK) {
       const std::string why = db_ ? PQerrorMessage(db_) : "out of memory";

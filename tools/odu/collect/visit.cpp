@@ -14,7 +14,10 @@ namespace {
 
 // The library takes the console port, the wait bound and the serial port
 // from the environment when a connection opens; units on different ports
-// open one at a time, each with its own values in place.
+// open one at a time, each with its own values in place. Its table of
+// handles has no lock of its own either (two opens at once can be given
+// one slot; a close frees a slot while an open looks for a free one), so
+// opens and closes of every thread take turns here.
 std::mutex openMutex;
 struct Defaults {
   std::string port, timeout, serialPort;
@@ -47,9 +50,7 @@ void SplitHost(const std::string& text, std::string* host, std::string* port) {
 
 class Connection {
  public:
-  ~Connection() {
-    if (open_) odu_Close(handle_);
-  }
+  ~Connection() { Close(); }
   uint32_t Open(const UnitConfig& unit, std::string password) {
     std::string host, port;
     SplitHost(unit.host, &host, &port);
@@ -75,7 +76,9 @@ class Connection {
   }
   // Logs out; a failed logout changes nothing of what was read.
   void Close() {
-    if (open_) odu_Close(handle_);
+    if (!open_) return;
+    std::lock_guard<std::mutex> lock(openMutex);
+    odu_Close(handle_);
     open_ = false;
   }
   int32_t handle() const { return handle_; }
