@@ -258,6 +258,11 @@ class Dashboard(unittest.TestCase):
             "[...document.querySelectorAll('#fleet tbody tr')].map(r => "
             "[r.dataset.unit, r.className, r.cells[3].textContent])")
         self.assertEqual([r[0] for r in rows], ["gone", "north", "south"])
+        self.page.screenshot(self.page.evaluate(
+            "(() => { const r = document.querySelector('#fleet-view')"
+            ".getBoundingClientRect(); return {x: r.left, y: r.top, "
+            "width: r.width, height: r.height}; })()")).save(
+                os.path.join(ARGS.out, "fleet-page.png"))
         self.assertIn("failing", rows[0][1])
         self.assertEqual(rows[0][2], "10061 WSAECONNREFUSED")
         self.assertEqual([r[2] for r in rows[1:]], ["OK", "OK"])

@@ -166,6 +166,18 @@ function wheelAndPan(u) {
   }, true);
 }
 
+// Time ticks in UTC on a 24-hour clock, the date under the first and at
+// midnight.
+function timeTicks(u, splits, axis, space, incr) {
+  return splits.map((t, i) => {
+    const iso = new Date(t * 1000).toISOString();
+    const day = iso.slice(0, 10);
+    const clock = incr < 60 ? iso.slice(11, 19) : iso.slice(11, 16);
+    if (incr >= 86400) return day;
+    return i === 0 || clock.startsWith("00:00") ? clock + "\n" + day : clock;
+  });
+}
+
 function chartWidth() {
   const box = $("#charts").clientWidth || 1100;
   return Math.max(480, Math.floor(box >= 1076 ? (box - 12) / 2 : box));
@@ -193,10 +205,10 @@ function drawCharts(name, records) {
       cursor: { sync: { key: "odu" } },
       scales: { x: { time: true } },
       series: [
-        { label: "time (UTC)" },
+        { label: "time (UTC)", value: (u, t) => (t === null ? "--" : isoTime(t)) },
         { label: label, stroke: CURVE_COLOUR, width: 1.5, spanGaps: false },
       ],
-      axes: [{}, { size: 60 }],
+      axes: [{ values: timeTicks, space: 60 }, { size: 60 }],
       hooks: {
         setScale: [(chart, key) => {
           if (key !== "x" || syncing) return;
