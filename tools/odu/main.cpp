@@ -10,6 +10,7 @@
 #include "completion_table.h"
 #include "failure.h"
 #include "terminal.h"
+#include "serve/serve_command.h"
 
 namespace odu {
 
@@ -328,6 +329,7 @@ int Run(int argc, char** argv) {
   convertCommand->callback([&] { action = [&] { RunConvert(g, convert); }; });
 
   collect::AddCollectCommand(app, action);
+  serve::AddServeCommand(app, action);
 
   try {
     app.parse(argc, argv);
