@@ -115,9 +115,7 @@ void AddServeCommand(CLI::App& app, std::function<void()>& action) {
   auto o = std::make_shared<ServeOptions>();
   o->db = collect::DefaultDatabaseUrl();
   auto* c = app.add_subcommand(
-      "serve",
-      "a web dashboard of the fleet over the collector's database: the "
-      "units at a glance, each unit's channels as curves; it only reads");
+      "serve", kServeSummary);
   c->add_option("--db", o->db,
                 "sqlite:PATH or postgresql://... (default: " + o->db + ")");
   c->add_option("--listen", o->listen,

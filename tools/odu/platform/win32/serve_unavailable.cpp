@@ -6,8 +6,7 @@
 namespace odu::serve {
 
 void AddServeCommand(CLI::App& app, std::function<void()>& action) {
-  CLI::App* serve = app.add_subcommand(
-      "serve", "a web dashboard over the collector's database (Linux only)");
+  CLI::App* serve = app.add_subcommand("serve", kServeSummary);
   serve->allow_extras();
   serve->callback([&action] {
     action = [] {
