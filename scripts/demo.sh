@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # The demo: installs what it needs, builds, starts a simulated unit and a
-# loopback FTP server for it, and takes odu on a short tour. Everything it
-# started is stopped on the way out, whichever step fails.
+# loopback FTP server for it, takes odu on a short tour, then collects it
+# and two more simulated units into SQLite. With --serve, the dashboard
+# stays up over that database until Ctrl-C. Everything it started is
+# stopped on the way out, whichever step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+serve=0
+case "${1:-}" in
+  "") ;;
+  --serve) serve=1 ;;
+  *)
+    echo "usage: $0 [--serve]" >&2
+    exit 2
+    ;;
+esac
 
 ODU_SKIP_WINE=1 ./scripts/install-deps.sh
 ODU_SKIP_WINE=1 ODU_SKIP_FUZZ=1 ./scripts/build.sh
@@ -14,11 +26,12 @@ sim=$root/build/linux/sim/odu-sim
 work=$(mktemp -d /tmp/odu-demo.XXXXXX)
 sim_pid=""
 ftp_pid=""
+fleet_pids=""
 
 stop_all() {
   local status=$?
   trap - EXIT INT TERM
-  for pid in $ftp_pid $sim_pid; do
+  for pid in $fleet_pids $ftp_pid $sim_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -113,5 +126,36 @@ printf '\n$ odu firmware check firmware.bin\n'
 "$odu" firmware check firmware.bin
 step firmware update firmware.bin
 step version
+
+# The fleet: the demo's unit and two more, each log collected into SQLite.
+units=$work/units.toml
+printf '[units.demo]\nhost = "127.0.0.1:%s"\npassword_file = "%s"\n\n' \
+  "$telnet_port" "$work/password" >"$units"
+for name in north south; do
+  seed=$([ "$name" = north ] && echo 8 || echo 9)
+  "$sim" --telnet 127.0.0.1:0 --seed "$seed" --records 4000 \
+    >"$work/$name.out" 2>&1 &
+  fleet_pids="$fleet_pids $!"
+  wait_ready "$work/$name.out" "odu-sim: ready" "$!" >/dev/null
+  port=$(sed -n 's/^odu-sim: telnet 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
+    "$work/$name.out")
+  printf '[units.%s]\nhost = "127.0.0.1:%s"\npassword_file = "%s"\n\n' \
+    "$name" "$port" "$work/password" >>"$units"
+done
+db=sqlite:$work/collect.sqlite
+printf '\n$ odu collect --config units.toml --db %s\n' "$db"
+"$odu" collect --config "$units" --db "$db"
+printf '\n$ odu collect --export --units north --db %s -o north.csv\n' "$db"
+"$odu" collect --export --units north --db "$db" -o north.csv
+head -3 north.csv
+
+if [ "$serve" = 1 ]; then
+  # Ctrl-C stops the dashboard, which ends the demo as done, not failed.
+  trap 'echo' INT
+  listen=${ODU_SERVE_LISTEN:-127.0.0.1:8080}
+  printf '\n$ odu serve --db %s --listen %s\n' "$db" "$listen"
+  "$odu" serve --db "$db" --listen "$listen"
+  trap 'exit 130' INT
+fi
 echo
 echo "demo: done"

@@ -10,6 +10,7 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
   libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql
+  libcpp-httplib-dev chromium python3-websocket python3-pil
   python3 python3-pyftpdlib socat procps doxygen
   help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
   python3-pytest python3-setuptools python3-venv python3-numpy
@@ -19,6 +20,9 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
 wine_packages=(wine wine32:i386 wine64)
 
 for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
+# npm bundles the dashboard's charting library at build time; a Node.js
+# from elsewhere (one that brings its own npm) is left alone.
+command -v npm >/dev/null 2>&1 || need+=(nodejs npm)
 if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then
   for p in "${wine_packages[@]}"; do have "$p" || need+=("$p"); done
 fi

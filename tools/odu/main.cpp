@@ -16,6 +16,7 @@
 #include "format.h"
 #include "help_format.h"
 #include "terminal.h"
+#include "serve/serve_command.h"
 
 namespace odu {
 
@@ -173,6 +174,7 @@ int Run(int argc, char** argv) {
   help->callback([&] { helpStatus = ShowHelpOf(app, helpWords); });
 
   collect::AddCollectCommand(app, action);
+  serve::AddServeCommand(app, action);
 
   const bool jsonErrors = WantsJson(argc, argv);
   try {

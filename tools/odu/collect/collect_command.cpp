@@ -127,9 +127,7 @@ void AddCollectCommand(CLI::App& app, std::function<void()>& action) {
   auto o = std::make_shared<CollectOptions>();
   o->db = DefaultDatabaseUrl();
   auto* c = app.add_subcommand(
-      "collect",
-      "the logs of the units of the units file into a database, only what "
-      "is new since the last visit; or, with --export, records out of it");
+      "collect", kCollectSummary);
   auto* units = c->add_option("--units", o->units,
                               "only these units (names, comma-separated)")
                     ->delimiter(',');

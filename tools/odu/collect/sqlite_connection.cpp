@@ -45,21 +45,27 @@ std::string Placeholders(const std::string& sql) {
 
 class SqliteConnection : public SqlConnection {
  public:
-  explicit SqliteConnection(const std::string& path) : path_(path) {
+  SqliteConnection(const std::string& path, bool readOnly) : path_(path) {
     const std::filesystem::path folder =
         std::filesystem::path(path).parent_path();
     std::error_code ignored;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    if (sqlite3_open_v2(
-            path.c_str(), &db_,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-            nullptr) != SQLITE_OK) {
+    if (!folder.empty() && !readOnly)
+      std::filesystem::create_directories(folder, ignored);
+    const int access = readOnly ? SQLITE_OPEN_READONLY
+                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db_, access | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
       const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       db_ = nullptr;
       throw ToolError("cannot open the database " + path + ": " + why);
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (readOnly) {
+      // Refused by SQLite itself, whatever statement comes.
+      Execute("PRAGMA query_only=ON", {});
+      return;
+    }
     // WAL: readers (export, a dashboard) never block the collector. FULL:
     // a committed batch survives a power cut, not only a killed process.
     Execute("PRAGMA journal_mode=WAL", {});
@@ -172,7 +178,11 @@ class SqliteConnection : public SqlConnection {
 }  // namespace
 
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) {
-  return std::make_unique<SqliteConnection>(path);
+  return std::make_unique<SqliteConnection>(path, false);
+}
+
+std::unique_ptr<SqlConnection> OpenSqliteReadOnly(const std::string& path) {
+  return std::make_unique<SqliteConnection>(path, true);
 }
 
 }  // namespace odu::collect

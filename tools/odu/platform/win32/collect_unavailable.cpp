@@ -7,8 +7,7 @@
 namespace odu::collect {
 
 void AddCollectCommand(CLI::App& app, std::function<void()>& action) {
-  CLI::App* collect = app.add_subcommand(
-      "collect", "store the logs of named units in a database (Linux only)");
+  CLI::App* collect = app.add_subcommand("collect", kCollectSummary);
   collect->allow_extras();
   collect->callback([&action] {
     action = [] {

@@ -1,0 +1,258 @@
+#include "routes.h"
+
+#include <set>
+#include <sstream>
+
+#include "../failure.h"
+#include "access.h"
+#include "assets.h"
+
+namespace odu::serve {
+
+namespace {
+
+constexpr size_t kMaxRecords = 20000;  // more than a whole ring
+constexpr size_t kMaxVisits = 1000;
+constexpr size_t kDefaultVisits = 200;
+constexpr size_t kMaxCsvRecords = 200000;
+constexpr int64_t kDay = 86400;
+constexpr char kCookie[] = "odu_token";
+
+// Answers with a status and a message for people; thrown by the handlers.
+struct HttpError {
+  int status;
+  std::string message;
+};
+
+void SendJson(httplib::Response& res, const Json& body, int status = 200) {
+  res.status = status;
+  // Compact: a range of records is large enough without indentation.
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                  "application/json");
+}
+
+void SendError(httplib::Response& res, int status, const std::string& why) {
+  SendJson(res, {{"error", why}}, status);
+}
+
+std::optional<std::string> Cookie(const httplib::Request& req,
+                                  const std::string& name) {
+  const std::string all = req.get_header_value("Cookie");
+  std::istringstream in(all);
+  for (std::string part; std::getline(in, part, ';');) {
+    const size_t start = part.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    part = part.substr(start);
+    if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// Rejects parameters the route does not know: a misspelt "form" would
+// otherwise silently give the default range.
+void OnlyParams(const httplib::Request& req, std::set<std::string> known) {
+  known.insert("token");
+  for (const auto& [key, value] : req.params) {
+    if (!known.count(key)) throw HttpError{400, "unknown parameter " + key};
+    if (req.get_param_value_count(key) > 1)
+      throw HttpError{400, "parameter " + key + " given twice"};
+  }
+}
+
+std::optional<int64_t> TimeParam(const httplib::Request& req, const char* key) {
+  if (!req.has_param(key)) return std::nullopt;
+  const std::string text = req.get_param_value(key);
+  const std::optional<int64_t> t = ParseTime(text);
+  if (!t || *t < 0 || *t > INT32_MAX)
+    throw HttpError{400, std::string(key) +
+                             " wants a UTC time such as 2024-03-05T07:08:09Z "
+                             "or seconds since 1970, not '" +
+                             text + "'"};
+  return t;
+}
+
+size_t LimitParam(const httplib::Request& req, size_t fallback, size_t most) {
+  if (!req.has_param("limit")) return fallback;
+  const std::string text = req.get_param_value("limit");
+  const std::string why = "limit wants a number from 1 to " +
+                          std::to_string(most) + ", not '" + text + "'";
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    throw HttpError{400, why};
+  const size_t n = std::stoul(text);
+  if (n < 1 || n > most) throw HttpError{400, why};
+  return n;
+}
+
+class Api {
+ public:
+  Api(Reader& reader, const RouteOptions& options)
+      : reader_(reader), options_(options) {}
+
+  Json Unit(const std::string& name) {
+    std::optional<Json> unit =
+        reader_.Unit(name, options_.now(), options_.staleAfterS);
+    if (!unit) throw HttpError{404, "no unit " + name + " in the database"};
+    return *unit;
+  }
+
+  // The range a request asks for; by default the day up to the unit's
+  // newest record.
+  TimeRange Range(const httplib::Request& req, const std::string& name) {
+    const std::optional<int64_t> from = TimeParam(req, "from");
+    std::optional<int64_t> to = TimeParam(req, "to");
+    const Json unit = Unit(name);
+    if (!to) {
+      const Json& last = unit["records"]["last"];
+      to = last.is_number() ? last.get<int64_t>() : options_.now();
+      if (from && *from > *to) to = *from + kDay;
+    }
+    TimeRange r{from.value_or(std::max<int64_t>(0, *to - kDay)), *to};
+    if (r.from > r.to) throw HttpError{400, "from is after to"};
+    return r;
+  }
+
+  Reader& reader_;
+  const RouteOptions& options_;
+};
+
+// Runs a handler; its HttpError and the database's failures become JSON
+// answers.
+template <class F>
+httplib::Server::Handler Guarded(F f) {
+  return [f](const httplib::Request& req, httplib::Response& res) {
+    try {
+      f(req, res);
+    } catch (const HttpError& e) {
+      SendError(res, e.status, e.message);
+    } catch (const std::exception& e) {
+      SendError(res, 500, e.what());
+    }
+  };
+}
+
+void ServeAsset(httplib::Response& res, const std::string& name) {
+  const Asset* asset = FindAsset(name);
+  if (!asset) return SendError(res, 404, "no file " + name);
+  res.set_content(reinterpret_cast<const char*>(asset->data), asset->size,
+                  std::string(asset->type) + "; charset=utf-8");
+}
+
+}  // namespace
+
+void InstallRoutes(httplib::Server& server, Reader& reader,
+                   const RouteOptions& options) {
+  auto api = std::make_shared<Api>(reader, options);
+
+  server.set_pre_routing_handler([&options](const httplib::Request& req,
+                                            httplib::Response& res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; img-src 'self' data:; "
+                   "style-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
+    if (options.token) {
+      std::string given;
+      const std::string auth = req.get_header_value("Authorization");
+      bool fromQuery = false;
+      if (auth.rfind("Bearer ", 0) == 0) {
+        given = auth.substr(7);
+      } else if (req.has_param("token")) {
+        given = req.get_param_value("token");
+        fromQuery = true;
+      } else if (std::optional<std::string> c = Cookie(req, kCookie)) {
+        given = *c;
+      }
+      if (given.empty() || !SameToken(given, *options.token)) {
+        SendError(res, 401,
+                  given.empty() ? "this server wants its token (header "
+                                  "Authorization: Bearer TOKEN, or ?token=)"
+                                : "wrong token");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      // The page's own requests (scripts, API calls, the CSV link) then
+      // carry it without putting it into every address.
+      if (fromQuery)
+        res.set_header("Set-Cookie", std::string(kCookie) + "=" + given +
+                                         "; HttpOnly; SameSite=Strict; "
+                                         "Path=/");
+    }
+    if (req.method != "GET" && req.method != "HEAD") {
+      SendError(res, 405, "the dashboard only reads: GET only");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server.Get("/",
+             Guarded([](const httplib::Request& req, httplib::Response& res) {
+               OnlyParams(req, {});
+               ServeAsset(res, "index.html");
+             }));
+  server.Get(R"(/assets/([A-Za-z0-9._-]+))",
+             Guarded([](const httplib::Request& req, httplib::Response& res) {
+               ServeAsset(res, req.matches[1]);
+             }));
+
+  server.Get(
+      "/api/units",
+      Guarded([api](const httplib::Request& req, httplib::Response& res) {
+        OnlyParams(req, {});
+        SendJson(res, {{"units", api->reader_.Fleet(api->options_.now(),
+                                                    api->options_.staleAfterS)},
+                       {"now", api->options_.now()},
+                       {"staleAfterS", api->options_.staleAfterS}});
+      }));
+  server.Get(R"(/api/units/([^/]+))", Guarded([api](const httplib::Request& req,
+                                                    httplib::Response& res) {
+               OnlyParams(req, {});
+               SendJson(res, api->Unit(req.matches[1]));
+             }));
+  server.Get(
+      R"(/api/units/([^/]+)/records)",
+      Guarded([api](const httplib::Request& req, httplib::Response& res) {
+        OnlyParams(req, {"from", "to", "limit"});
+        const std::string name = req.matches[1];
+        const size_t limit = LimitParam(req, kMaxRecords, kMaxRecords);
+        const TimeRange range = api->Range(req, name);
+        SendJson(res, api->reader_.Records(name, range, limit));
+      }));
+  server.Get(
+      R"(/api/units/([^/]+)/visits)",
+      Guarded([api](const httplib::Request& req, httplib::Response& res) {
+        OnlyParams(req, {"from", "to", "limit"});
+        const std::string name = req.matches[1];
+        const size_t limit = LimitParam(req, kDefaultVisits, kMaxVisits);
+        api->Unit(name);
+        TimeRange range{TimeParam(req, "from").value_or(0),
+                        TimeParam(req, "to").value_or(INT32_MAX)};
+        if (range.from > range.to) throw HttpError{400, "from is after to"};
+        SendJson(res, api->reader_.Visits(name, range, limit));
+      }));
+  server.Get(
+      R"(/api/units/([^/]+)/records\.csv)",
+      Guarded([api](const httplib::Request& req, httplib::Response& res) {
+        OnlyParams(req, {"from", "to"});
+        const std::string name = req.matches[1];
+        const TimeRange range = api->Range(req, name);
+        std::ostringstream csv;
+        if (!api->reader_.Csv(name, range, kMaxCsvRecords, csv))
+          throw HttpError{400, "more than " + std::to_string(kMaxCsvRecords) +
+                                   " records in the range; narrow it"};
+        std::string file = name;
+        for (char& c : file)
+          if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+        res.set_header("Content-Disposition",
+                       "attachment; filename=\"" + file + "-" +
+                           std::to_string(range.from) + "-" +
+                           std::to_string(range.to) + ".csv\"");
+        res.set_content(csv.str(), "text/csv");
+      }));
+  server.Get(R"(/api/.*)",
+             Guarded([](const httplib::Request& req, httplib::Response& res) {
+               SendError(res, 404, "no such API: " + req.path);
+             }));
+}
+
+}  // namespace odu::serve

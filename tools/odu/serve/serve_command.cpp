@@ -1,0 +1,133 @@
+#include "serve_command.h"
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "../collect/scheduler.h"
+#include "../collect/store.h"
+#include "../failure.h"
+#include "access.h"
+#include "reader.h"
+#include "routes.h"
+
+namespace odu::serve {
+
+namespace {
+
+// Bounds on every connection: a slow or silent client holds a worker
+// this long at most, and a request carries no body worth reading.
+constexpr time_t kReadTimeoutS = 5;
+constexpr time_t kWriteTimeoutS = 10;
+constexpr time_t kKeepAliveS = 5;
+constexpr size_t kMaxBody = 4096;
+
+struct ServeOptions {
+  std::string db;
+  std::string listen = "127.0.0.1:8080";
+  std::string tokenFile;
+  std::string staleAfter = "1h";
+};
+
+void RunServe(const ServeOptions& o) {
+  const ListenAddress address = ParseListen(o.listen);
+  const std::optional<int64_t> staleMs = collect::ParseDurationMs(o.staleAfter);
+  if (!staleMs)
+    throw UsageError("--stale-after wants a duration such as 30m or 2h, not " +
+                     o.staleAfter);
+  std::unique_ptr<Reader> reader = Reader::Open(o.db);
+
+  RouteOptions routes;
+  routes.staleAfterS = *staleMs / 1000;
+  routes.now = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  std::optional<Token> token;
+  const std::string tokenPath =
+      o.tokenFile.empty() ? DefaultTokenPath() : o.tokenFile;
+  if (!address.loopback || !o.tokenFile.empty()) {
+    token = LoadOrCreateToken(tokenPath);
+    routes.token = token->value;
+  }
+
+  // SIGINT and SIGTERM go to the thread that stops the server, not to
+  // the workers.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  httplib::Server server;
+  server.set_read_timeout(kReadTimeoutS);
+  server.set_write_timeout(kWriteTimeoutS);
+  server.set_keep_alive_timeout(kKeepAliveS);
+  server.set_payload_max_length(kMaxBody);
+  InstallRoutes(server, *reader, routes);
+
+  int port = address.port;
+  if (port == 0) {
+    port = server.bind_to_any_port(address.host);
+    if (port < 0) port = 0;
+  } else if (!server.bind_to_port(address.host, port)) {
+    port = 0;
+  }
+  if (port == 0)
+    throw ToolError("cannot listen on " + o.listen +
+                    " (in use, or not an address of this machine)");
+
+  const std::string host = address.host.find(':') == std::string::npos
+                               ? address.host
+                               : "[" + address.host + "]";
+  const std::string url = "http://" + host + ":" + std::to_string(port) + "/";
+  std::cout << "odu serve: " << url << " over " << o.db << '\n';
+  if (token && token->created)
+    std::cout << "odu serve: new token (shown this once, kept in " << tokenPath
+              << "): " << token->value << "\nodu serve: open " << url
+              << "?token=" << token->value << '\n';
+  else if (token)
+    std::cout << "odu serve: requests need the token kept in " << tokenPath
+              << '\n';
+  std::cout << "odu serve: ready; Ctrl-C stops" << std::endl;
+
+  std::thread stopper([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+  });
+  const bool listened = server.listen_after_bind();
+  // The stopper waits for a signal that may never come: send it one.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  if (!listened && server.is_running())
+    throw ToolError("the server stopped on an error");
+}
+
+}  // namespace
+
+void AddServeCommand(CLI::App& app, std::function<void()>& action) {
+  auto o = std::make_shared<ServeOptions>();
+  o->db = collect::DefaultDatabaseUrl();
+  auto* c = app.add_subcommand(
+      "serve", kServeSummary);
+  c->add_option("--db", o->db,
+                "sqlite:PATH or postgresql://... (default: " + o->db + ")");
+  c->add_option("--listen", o->listen,
+                "ADDRESS:PORT (default 127.0.0.1:8080; port 0: any free "
+                "one); other than loopback, requests need a token");
+  c->add_option("--token-file", o->tokenFile,
+                "where the token is kept (default: " + DefaultTokenPath() +
+                    "); given, the token is wanted on loopback too");
+  c->add_option("--stale-after", o->staleAfter,
+                "mark a unit stale when its last good visit is older "
+                "(default 1h)");
+  c->callback([&action, o] { action = [o] { RunServe(*o); }; });
+}
+
+}  // namespace odu::serve
