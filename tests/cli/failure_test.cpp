@@ -48,6 +48,12 @@ TEST_F(Failures, LibraryCodesExitOneWithCodeNameAndMeaning) {
   WriteFile(badImage, std::string(300, 'x'));
   const std::string otherUnit = dir_ / "other-unit.json";
   WriteFile(otherUnit, R"({"unit": "RV999999", "slot": 3, "time": 0})");
+  // This unit's, but with numbers that 32 bits cannot hold: wrapped, the
+  // first would name slot 5.
+  const std::string wideSlot = dir_ / "wide-slot.json";
+  WriteFile(wideSlot, R"({"unit": "RV000001", "slot": 4294967301, "time": 0})");
+  const std::string wideTime = dir_ / "wide-time.json";
+  WriteFile(wideTime, R"({"unit": "RV000001", "slot": 3, "time": 1e300})");
   const std::vector<LibraryFailureCase> cases = {
       {"wrong password",
        {"status"},
@@ -78,6 +84,14 @@ TEST_F(Failures, LibraryCodesExitOneWithCodeNameAndMeaning) {
        {"log", "--new", "--state", otherUnit},
        {},
        nullptr},
+      {"state file slot beyond 32 bits",
+       {"log", "--new", "--state", wideSlot},
+       {},
+       nullptr},
+      {"state file time beyond 32 bits",
+       {"log", "--new", "--state", wideTime},
+       {},
+       nullptr},
   };
   for (const LibraryFailureCase& c : cases) {
     const OduRun run = Odu(c.args, c.env);
@@ -103,6 +117,17 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
   WriteFile(csv,
             "slot,time,code0,code1,code2,code3,code4,code5\n"
             "0,2024-01-01 00:00:00,1,2,3\n");
+  // Six calibration records as `sensors get --json` writes them, the last
+  // with a zero code that 32 bits cannot hold.
+  std::string records;
+  for (int i = 0; i < 6; ++i)
+    records += std::string(i ? "," : "") + R"({"channel":)" +
+               std::to_string(i) +
+               R"(,"reserved":0,"adjustTime":0,"rangeLow":0,"rangeHigh":1,)"
+               R"("offset":0,"gain":1,"zeroCode":)" +
+               (i == 5 ? "1e300" : "0") + "}";
+  const std::string sensors = dir_ / "sensors.json";
+  WriteFile(sensors, "[" + records + "]");
   const std::vector<UsageCase> cases = {
       {"unknown option", {"--frobnicate", "status"}, {}, "frobnicate"},
       {"password on the command line",
@@ -140,6 +165,10 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
        {},
        "password file"},
       {"malformed CSV", {"convert", csv}, {}, "line 2"},
+      {"calibration number beyond its type",
+       {"convert", "--sensors", sensors, csv},
+       {},
+       "zeroCode 1e+300 is out of range"},
   };
   for (const UsageCase& c : cases) {
     const uint64_t before = sim().acceptedConnections();

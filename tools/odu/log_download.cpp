@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "failure.h"
+#include "json_number.h"
 #include "terminal.h"
 
 namespace odu {
@@ -63,8 +64,8 @@ std::optional<LogState> LoadLogState(const std::string& path) {
     const Json j = Json::parse(in);
     LogState state;
     state.unit = j.at("unit").get<std::string>();
-    state.slot = j.at("slot").get<uint32_t>();
-    state.time = j.at("time").get<int32_t>();
+    state.slot = JsonNumber<uint32_t>(j, "slot");
+    state.time = JsonNumber<int32_t>(j, "time");
     if (state.slot >= LogRingSize) throw ToolError("slot out of range");
     return state;
   } catch (const std::exception& e) {
