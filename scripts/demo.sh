@@ -19,7 +19,7 @@ case "${1:-}" in
 esac
 
 ODU_SKIP_WINE=1 ./scripts/install-deps.sh
-ODU_SKIP_WINE=1 ODU_SKIP_FUZZ=1 ./scripts/build.sh
+ODU_SKIP_WINE=1 ODU_SKIP_FUZZ=1 ODU_SKIP_SANITIZE=1 ./scripts/build.sh
 
 odu=$root/build/linux/tools/odu/odu
 sim=$root/build/linux/sim/odu-sim

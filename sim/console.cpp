@@ -177,13 +177,18 @@ bool Console::ExpectsSecret() const {
   return state_ == State::kAwaitPassword || state_ == State::kFirmwarePassword;
 }
 
+// Whether a line, trimmed at its start as Command trims it, is the PASSWORD
+// command: Command ends the name at a blank or a tab.
+bool Console::IsPasswordCommand(const std::string& trimmed) {
+  return Upper(trimmed.substr(0, 8)) == "PASSWORD" &&
+         (trimmed.size() == 8 || trimmed[8] == ' ' || trimmed[8] == '\t');
+}
+
 std::string Console::TraceLine(const std::string& line) const {
   if (ExpectsSecret()) return "****";
   if (state_ == State::kConsole) {
     std::string trimmed = rv4410::Trim(line);
-    if (Upper(trimmed.substr(0, 8)) == "PASSWORD" &&
-        (trimmed.size() == 8 || trimmed[8] == ' '))
-      return trimmed.substr(0, 8) + " ****";
+    if (IsPasswordCommand(trimmed)) return trimmed.substr(0, 8) + " ****";
   }
   return line;
 }
@@ -191,10 +196,10 @@ std::string Console::TraceLine(const std::string& line) const {
 bool Console::SecretTyped(const std::string& partial) const {
   if (ExpectsSecret()) return true;
   if (state_ != State::kConsole) return false;
-  const size_t begin = partial.find_first_not_of(" \t");
-  if (begin == std::string::npos) return false;
-  const std::string typed = partial.substr(begin);
-  return typed.size() > 9 && Upper(typed.substr(0, 9)) == "PASSWORD ";
+  // Trimmed at the start as Command trims it; the mark keeps the end, where
+  // the blank after the name may just have been typed.
+  const std::string typed = rv4410::Trim(partial + ".");
+  return typed.size() > 10 && IsPasswordCommand(typed);
 }
 
 Reply Console::LoginPrompt() {

@@ -68,6 +68,7 @@ class Console {
     kClosed,
   };
 
+  static bool IsPasswordCommand(const std::string& trimmed);
   Reply Command(const std::string& line);
   std::string Status();
   Reply LogLines(uint32_t start, uint32_t count, const std::string& prompt);

@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "sim/simulator.h"
@@ -58,6 +60,37 @@ bool ParseEndpoint(const std::string& text, std::string* host, uint16_t* port) {
   return !host->empty();
 }
 
+// Where a secret of the unit comes from: its file (the first line), else the
+// option, else the environment, else the default. The file and the
+// environment keep it out of the argument list, which every user can read.
+struct SecretSource {
+  const char* what;         // for messages
+  const char* environment;  // variable name
+  std::string file;
+  CLI::Option* option = nullptr;
+};
+
+bool ResolveSecret(const SecretSource& source, std::string* secret) {
+  if (!source.file.empty()) {
+    std::ifstream in(source.file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      std::fprintf(stderr, "odu-sim: the %s file %s holds no %s\n", source.what,
+                   source.file.c_str(), source.what);
+      return false;
+    }
+    *secret = line;
+    return true;
+  }
+  if (source.option->count() > 0) return true;
+  // An empty variable means unset, as for every other setting.
+  const char* value = std::getenv(source.environment);
+  if (value && *value) *secret = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,12 +117,29 @@ int main(int argc, char** argv) {
                  "serial line rate: output paced at baud/10 bytes a second "
                  "(38400: about 3840); 0 = unpaced")
       ->capture_default_str();
-  app.add_option("--password", options.password,
-                 "console password of the user \"odu\" on a fresh unit")
-      ->capture_default_str();
-  app.add_option("--firmware-password", options.firmwarePassword,
-                 "password that DLFIRM asks for")
-      ->capture_default_str();
+  SecretSource console{"password", "ODU_SIM_PASSWORD", {}, nullptr};
+  SecretSource firmware{
+      "firmware password", "ODU_SIM_FIRMWARE_PASSWORD", {}, nullptr};
+  console.option =
+      app.add_option("--password", options.password,
+                     "console password of the user \"odu\" on a fresh unit; "
+                     "other users can read it in the process list: prefer "
+                     "--password-file or ODU_SIM_PASSWORD")
+          ->capture_default_str();
+  app.add_option("--password-file", console.file,
+                 "FILE whose first line is the console password (else "
+                 "--password, else ODU_SIM_PASSWORD, else the default)")
+      ->type_name("FILE")
+      ->excludes(console.option);
+  firmware.option =
+      app.add_option("--firmware-password", options.firmwarePassword,
+                     "password that DLFIRM asks for; prefer "
+                     "--firmware-password-file or ODU_SIM_FIRMWARE_PASSWORD")
+          ->capture_default_str();
+  app.add_option("--firmware-password-file", firmware.file,
+                 "FILE whose first line is the password that DLFIRM asks for")
+      ->type_name("FILE")
+      ->excludes(firmware.option);
   app.add_option("--seed", options.seed,
                  "makes the identity and the logged records repeatable")
       ->capture_default_str();
@@ -169,6 +219,9 @@ int main(int argc, char** argv) {
                      "0 within ODU_LONG_TIMEOUT_MS, else 1460");
 
   CLI11_PARSE(app, argc, argv);
+  if (!ResolveSecret(console, &options.password) ||
+      !ResolveSecret(firmware, &options.firmwarePassword))
+    return 2;
   if (!ParseEndpoint(telnet, &options.telnetHost, &options.telnetPort)) {
     std::fprintf(stderr, "odu-sim: --telnet wants HOST:PORT, not %s\n",
                  telnet.c_str());

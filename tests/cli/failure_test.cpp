@@ -107,6 +107,23 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
   WriteFile(csv,
             "slot,time,code0,code1,code2,code3,code4,code5\n"
             "0,2024-01-01 00:00:00,1,2,3\n");
+  // Six calibration records as `sensors get --json` writes them, the last
+  // with a zero code that 32 bits cannot hold.
+  std::string records;
+  for (int i = 0; i < 6; ++i)
+    records += std::string(i ? "," : "") + R"({"channel":)" +
+               std::to_string(i) +
+               R"(,"reserved":0,"adjustTime":0,"rangeLow":0,"rangeHigh":1,)"
+               R"("offset":0,"gain":1,"zeroCode":)" +
+               (i == 5 ? "1e300" : "0") + "}";
+  const std::string sensors = dir_ / "sensors.json";
+  // This unit's, but with numbers that 32 bits cannot hold: wrapped, the
+  // first would name slot 5.
+  const std::string wideSlot = dir_ / "wide-slot.json";
+  WriteFile(wideSlot, R"({"unit": "RV000001", "slot": 4294967301, "time": 0})");
+  const std::string wideTime = dir_ / "wide-time.json";
+  WriteFile(wideTime, R"({"unit": "RV000001", "slot": 3, "time": 1e300})");
+  WriteFile(sensors, "[" + records + "]");
   const std::vector<UsageCase> cases = {
       {"unknown option", {"--frobnicate", "status"}, {}, "frobnicate"},
       {"password on the command line",
@@ -156,6 +173,18 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
        {"convert", csv, "--sensors", dir_ / "none.json"},
        {},
        "none.json: there is no such file"},
+      {"calibration number beyond its type",
+       {"convert", "--sensors", sensors, csv},
+       {},
+       "zeroCode 1e+300 is out of range"},
+      {"state file slot beyond 32 bits",
+       {"log", "--new", "--state", wideSlot},
+       {},
+       "slot 4294967301 is out of range"},
+      {"state file time beyond 32 bits",
+       {"log", "--new", "--state", wideTime},
+       {},
+       "time 1e+300 is out of range"},
   };
   for (const UsageCase& c : cases) {
     const uint64_t before = sim().acceptedConnections();

@@ -21,6 +21,7 @@
 
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
+#include "common/sim_program.h"
 
 namespace odusim {
 namespace {
@@ -256,52 +257,23 @@ TEST(StateFile, AFileThatCannotBeUsedStopsTheStart) {
 // odu-sim as the demo and the Windows tests run it: either signal stops it
 // with status 0, and the state file holds what was set.
 TEST(OduSimProgram, StopsOnSigintAndSigtermAndWritesItsState) {
-  const char* program = std::getenv("ODU_SIM");
-  if (!program) GTEST_SKIP() << "ODU_SIM names no odu-sim program";
+  if (!std::getenv("ODU_SIM"))
+    GTEST_SKIP() << "ODU_SIM names no odu-sim program";
   const TempDir temp;
   const std::string& dir = temp.path;
   ASSERT_FALSE(dir.empty());
   for (const int signal : {SIGINT, SIGTERM}) {
     const std::string state = dir + "/unit" + std::to_string(signal) + ".json";
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl(program, program, "--telnet", "127.0.0.1:0", "--state",
-              state.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string printed;
-    char buffer[256];
-    pollfd ready{out[0], POLLIN, 0};
-    for (ssize_t n; printed.find("odu-sim: ready\n") == std::string::npos &&
-                    ::poll(&ready, 1, RawConsole::kWaitMs) > 0 &&
-                    (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-      printed.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    unsigned port = 0;
-    const size_t at = printed.find("odu-sim: telnet 127.0.0.1:");
-    if (at != std::string::npos)
-      std::sscanf(printed.c_str() + at, "odu-sim: telnet 127.0.0.1:%u", &port);
-    EXPECT_NE(port, 0u) << printed;
-    if (port != 0) {
-      auto c = RawConsole::Tcp(static_cast<uint16_t>(port));
+    testing::SimProgram sim({"--telnet", "127.0.0.1:0", "--state", state});
+    EXPECT_NE(sim.port(), 0u) << sim.printed();
+    if (sim.port() != 0) {
+      auto c = RawConsole::Tcp(sim.port());
       ASSERT_NE(c, nullptr);
       c->Login("secret");
       EXPECT_EQ(c->Command("PERIOD 77"), "ODU> ");
     }
-    ::kill(pid, signal);
-    int status = -1;
-    for (int i = 0; i < 500 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int status = sim.Stop(signal);
     if (status == -1) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
       ADD_FAILURE() << "odu-sim did not stop on signal " << signal;
       continue;
     }

@@ -31,6 +31,8 @@ TEST(UnitTranscript, ShowsTheDialogueButNoPassword) {
     auto telnet = RawConsole::Tcp(sim->telnetPort());
     ASSERT_NE(telnet, nullptr);
     telnet->Login("secret");
+    // The console takes a tab after the name as it takes a blank.
+    ASSERT_EQ(telnet->Command("PASSWORD\ttabbed-pw"), "ODU> ");
     ASSERT_EQ(telnet->Command("PASSWORD hunter22"), "ODU> ");
     telnet->Command("STATUS");
     telnet->Send("DLFIRM\n");
@@ -46,7 +48,8 @@ TEST(UnitTranscript, ShowsTheDialogueButNoPassword) {
     serial->ReadThrough("PASSWORD\t: ");
     serial->Send("hunter22\n");
     serial->ReadThrough("ODU> ");
-    for (char c : std::string("PASSWORD s3rial-pw\n")) {
+    for (char c :
+         std::string("PASSWORD s3rial-pw\n\vpassword\ttabbed-serial\n")) {
       serial->Send(std::string(1, c));
       serial->ReadCount(c == '\n' ? 2 : 1);
     }
@@ -75,7 +78,8 @@ TEST(UnitTranscript, ShowsTheDialogueButNoPassword) {
   EXPECT_NE(streams["telnet#1 send"].find("ODU> "), std::string::npos);
   EXPECT_NE(streams["serial line"].find("STATUS"), std::string::npos);
   EXPECT_NE(text.find("****"), std::string::npos);
-  for (const char* secret : {"secret", "hunter22", "mapleton", "s3rial-pw"}) {
+  for (const char* secret : {"secret", "hunter22", "mapleton", "s3rial-pw",
+                             "tabbed-pw", "tabbed-serial"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     for (const auto& [name, stream] : streams)
       EXPECT_EQ(stream.find(secret), std::string::npos)

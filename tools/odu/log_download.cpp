@@ -6,6 +6,7 @@
 
 #include "failure.h"
 #include "progress_bar.h"
+#include "json_number.h"
 
 namespace odu {
 
@@ -64,8 +65,8 @@ std::optional<LogState> LoadLogState(const std::string& path) {
     const Json j = Json::parse(in);
     LogState state;
     state.unit = j.at("unit").get<std::string>();
-    state.slot = j.at("slot").get<uint32_t>();
-    state.time = j.at("time").get<int32_t>();
+    state.slot = JsonNumber<uint32_t>(j, "slot");
+    state.time = JsonNumber<int32_t>(j, "time");
     if (state.slot >= LogRingSize) throw UsageError("slot out of range");
     return state;
   } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "failure.h"
+#include "json_number.h"
 
 namespace odu {
 
@@ -299,19 +300,20 @@ void SensorsFromJson(const Json& json, OduSensor sensors[6]) {
   for (int i = 0; i < kChannels; ++i) {
     const Json& j = json[static_cast<size_t>(i)];
     try {
-      const int channel = j.at("channel").get<int>();
+      const int channel = JsonNumber<int>(j, "channel");
       if (channel != i)
         throw UsageError("record " + std::to_string(i) + " is for channel " +
                          std::to_string(channel));
       OduSensor& s = sensors[i];
-      s.reserved = j.at("reserved").get<uint32_t>();
-      s.adjustTime = j.at("adjustTime").get<uint32_t>();
-      s.rangeLow = j.at("rangeLow").get<float>();
-      s.rangeHigh = j.at("rangeHigh").get<float>();
-      s.offset = j.at("offset").get<float>();
-      s.gain = j.at("gain").get<float>();
-      s.zeroCode = j.at("zeroCode").get<uint32_t>();
-      s.checksum = j.value("checksum", 0u);
+      s.reserved = JsonNumber<uint32_t>(j, "reserved");
+      s.adjustTime = JsonNumber<uint32_t>(j, "adjustTime");
+      s.rangeLow = JsonNumber<float>(j, "rangeLow");
+      s.rangeHigh = JsonNumber<float>(j, "rangeHigh");
+      s.offset = JsonNumber<float>(j, "offset");
+      s.gain = JsonNumber<float>(j, "gain");
+      s.zeroCode = JsonNumber<uint32_t>(j, "zeroCode");
+      s.checksum =
+          j.contains("checksum") ? JsonNumber<uint32_t>(j, "checksum") : 0u;
     } catch (const Json::exception& e) {
       throw UsageError("calibration record " + std::to_string(i) + ": " +
                        e.what());

@@ -1,0 +1,49 @@
+// A number out of a file the tool reads, checked against the field's type:
+// the JSON library's own conversion wraps an integer that does not fit and
+// leaves a value beyond the type's range undefined.
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "format.h"
+
+namespace odu {
+
+// object[key] as T: an integer field takes a whole number that fits, a
+// floating-point field any number (beyond its range only infinities).
+// Json::exception when the key is missing, the value is no number, or T
+// cannot hold it.
+template <class T>
+T JsonNumber(const Json& object, const char* key) {
+  static_assert(std::is_floating_point_v<T> || sizeof(T) <= 4);
+  const Json& value = object.at(key);
+  if (!value.is_number())
+    throw Json::type_error::create(
+        302, std::string(key) + " is " + value.type_name() + ", not a number",
+        &value);
+  bool fits;
+  if constexpr (std::is_floating_point_v<T>) {
+    const double number = value.get<double>();
+    fits = !std::isfinite(number) ||
+           std::fabs(number) <= std::numeric_limits<T>::max();
+  } else if (value.is_number_unsigned()) {
+    fits = value.get<uint64_t>() <=
+           static_cast<uint64_t>(std::numeric_limits<T>::max());
+  } else {
+    // Signed integers and whole numbers written with a fraction or exponent.
+    const double number = value.get<double>();
+    fits = number == std::trunc(number) &&
+           number >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+           number <= static_cast<double>(std::numeric_limits<T>::max());
+  }
+  if (!fits)
+    throw Json::out_of_range::create(
+        406, std::string(key) + " " + value.dump() + " is out of range",
+        &value);
+  return value.get<T>();
+}
+
+}  // namespace odu
