@@ -104,8 +104,9 @@ cmp -s offline.csv last100-converted.csv &&
 step log --new --state log-state.json --csv -o since-last.csv
 step log --new --state log-state.json --csv
 step set period 30
-printf '\n$ odu --json status | grep period\n'
-unit --json status | grep '"period"'
+printf '\n$ odu --json status | python3 -c ...period\n'
+unit --json status |
+  /usr/bin/python3 -c 'import json, sys; print("period:", json.load(sys.stdin)["period"])'
 
 # A valid image: "MOLV" header with the "ODU2" tag, a body, and the
 # checksum word that makes the body sum to zero.
@@ -124,7 +125,7 @@ with open(sys.argv[1], "wb") as f:
 PY
 printf '\n$ odu firmware check firmware.bin\n'
 "$odu" firmware check firmware.bin
-step firmware update firmware.bin
+step firmware update --yes firmware.bin
 step version
 
 # The fleet: the demo's unit and two more, each log collected into SQLite.
