@@ -44,6 +44,7 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
   if (!port_) return err::kInvalidHandle;
 
   services_.clock->SleepMs(kLineGapMs);
+  // Bytes read ahead go the way of those the port still holds.
   begin_ = end_ = 0;
   port_->Purge();
 
@@ -84,7 +85,7 @@ Result SerialLink::PeekRun(ByteRun* run, int timeoutMs) {
   if (!port_) return err::kInvalidHandle;
   if (begin_ == end_) {
     size_t got = 0;
-    const Result r = port_->Read(buffer_, 1, timeoutMs, &got);
+    const Result r = port_->ReadSome(buffer_, sizeof buffer_, timeoutMs, &got);
     if (r != 0) return r;
     if (got == 0) return err::kTimeout;
     begin_ = 0;
