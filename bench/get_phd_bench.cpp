@@ -38,6 +38,8 @@ namespace {
 using bench::Clock;
 using bench::Median;
 using bench::Seconds;
+using bench::Spread;
+using bench::ThreadCpuSeconds;
 
 constexpr char kPassword[] = "secret";
 constexpr char kCommandLine[] = "LOG 0, 15000";
@@ -298,12 +300,6 @@ int32_t OpenLibrary(uint16_t port) {
   return handle;
 }
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
 struct Sample {
   std::vector<double> cpu, wall;
 };
@@ -345,30 +341,19 @@ Timings Alternate(int rounds, const std::function<void()> (&run)[kSides]) {
   return t;
 }
 
-std::string Spread(const std::vector<double>& v, double scale,
-                   const char* format) {
-  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  char text[96];
-  std::snprintf(text, sizeof text, format, *lo * scale, Median(v) * scale,
-                *hi * scale);
-  return text;
-}
-
 void Report(const char* title, const Timings& t) {
-  const char* ms = "%6.2f %6.2f %6.2f";
-  const char* ratio = "%6.2f %6.2f %6.2f";
   std::printf("%s\n", title);
-  std::printf("  %-28s %-22s %s\n", "ms (min median max)", "CPU", "wall");
+  std::printf("  %-28s %-25s %s\n", "ms (min median max)", "CPU", "wall");
   for (int s = 0; s < kSides; ++s)
-    std::printf("  %-28s %-22s %s\n", kSideNames[s],
-                Spread(t.side[s].cpu, 1e3, ms).c_str(),
-                Spread(t.side[s].wall, 1e3, ms).c_str());
-  std::printf("  %-28s %-22s %s\n", "ratio library/read-and-parse",
-              Spread(t.overParse.cpu, 1, ratio).c_str(),
-              Spread(t.overParse.wall, 1, ratio).c_str());
-  std::printf("  %-28s %-22s %s\n", "ratio library/plain read",
-              Spread(t.overRead.cpu, 1, ratio).c_str(),
-              Spread(t.overRead.wall, 1, ratio).c_str());
+    std::printf("  %-28s %-25s %s\n", kSideNames[s],
+                Spread(t.side[s].cpu, 1e3).c_str(),
+                Spread(t.side[s].wall, 1e3).c_str());
+  std::printf("  %-28s %-25s %s\n", "ratio library/read-and-parse",
+              Spread(t.overParse.cpu, 1).c_str(),
+              Spread(t.overParse.wall, 1).c_str());
+  std::printf("  %-28s %-25s %s\n", "ratio library/plain read",
+              Spread(t.overRead.cpu, 1).c_str(),
+              Spread(t.overRead.wall, 1).c_str());
 }
 
 // The sides of one unit: the library on its own connection, both bare

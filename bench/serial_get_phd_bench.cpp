@@ -27,22 +27,10 @@ namespace {
 using bench::Clock;
 using bench::Median;
 using bench::Seconds;
+using bench::Spread;
+using bench::ThreadCpuSeconds;
 
 constexpr char kPassword[] = "secret";
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-std::string Spread(const std::vector<double>& v, double scale) {
-  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  char text[64];
-  std::snprintf(text, sizeof text, "%7.2f %7.2f %7.2f", *lo * scale,
-                Median(v) * scale, *hi * scale);
-  return text;
-}
 
 }  // namespace
 
