@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every send gets the same reply, so retries and multi-command reads see
   // input too.
   ScriptedConnection unit(std::vector<std::string>(32, reply));
+  // The link's runs split the reply anywhere: one byte to all of it.
+  unit.runSize =
+      data[0] / 9 % 4 == 3 ? static_cast<size_t>(-1) : data[0] / 9 % 4 * 7 + 1;
   // Only a crash or a sanitizer report is a finding: results are dropped.
   switch (data[0] % 9) {
     case 0: {

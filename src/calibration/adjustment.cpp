@@ -58,13 +58,6 @@ Result SetZeroCode(OduSensor* sensor, const float* values,
 
 }  // namespace
 
-double TemperatureFactor(double t) {
-  const double scaled = t * 1.8;
-  const double fahrenheit = scaled + 32.0;
-  const double term = fahrenheit * 0.0012;
-  return 1.093 - term;
-}
-
 int64_t TruncateToInteger(float value) {
   // 2^63 is exact as a single; the negated test is also false for NaN.
   constexpr float kLimit = 9223372036854775808.0f;

@@ -21,7 +21,13 @@ Result TwoPointFit(OduSensor* sensor, float x1, float x2, float y1, float y2,
                    platform::Clock& clock);
 
 // 1.093 - (1.8 t + 32) * 0.0012: the channel 1 factor at t degrees Celsius.
-double TemperatureFactor(double t);
+// Inline: the conversion of every logged record calls it.
+inline double TemperatureFactor(double t) {
+  const double scaled = t * 1.8;
+  const double fahrenheit = scaled + 32.0;
+  const double term = fahrenheit * 0.0012;
+  return 1.093 - term;
+}
 
 // The single truncated toward zero; NaN, infinities and magnitudes of 2^63
 // or more give 0.

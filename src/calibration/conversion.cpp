@@ -16,9 +16,24 @@ constexpr double kTemperatureLimit = 998.9000244140625;
 
 bool IsMissing(uint16_t code) { return (code & kMissingBit) != 0; }
 
+// The per-record steps have internal linkage so that the conversion loop
+// inlines them: in position-independent code the compiler calls a function
+// of external linkage through the PLT, as another library might replace it.
+float Linear(uint16_t code, float missing, const OduSensor& sensor) {
+  if (IsMissing(code)) return missing;
+  const float span = sensor.rangeHigh - sensor.rangeLow;
+  const double d = span;
+  const double step = d * 0.000244140625;
+  const double scaled = step * static_cast<double>(code);
+  const double shifted = scaled + static_cast<double>(sensor.rangeLow);
+  const double gained = shifted * static_cast<double>(sensor.gain);
+  const double result = gained + static_cast<double>(sensor.offset);
+  return static_cast<float>(result);
+}
+
 float Channel0(uint16_t code, const OduSensor& sensor) {
   if (IsMissing(code)) return kMissingTemperature;
-  const double linear = LinearValue(code, kMissingTemperature, sensor);
+  const double linear = Linear(code, kMissingTemperature, sensor);
   const double result = linear - 3.0;
   return static_cast<float>(result);
 }
@@ -27,7 +42,7 @@ float Channel1(uint16_t code, float temperature, const OduSensor& sensor) {
   if (IsMissing(code)) return kMissingTemperature;
   const double t = temperature;
   if (t >= kTemperatureLimit) return kMissingTemperature;
-  const double linear = LinearValue(code, kMissingTemperature, sensor);
+  const double linear = Linear(code, kMissingTemperature, sensor);
   const double factor = TemperatureFactor(t);
   const double result = linear / factor;
   return static_cast<float>(result);
@@ -35,7 +50,7 @@ float Channel1(uint16_t code, float temperature, const OduSensor& sensor) {
 
 float Channel2(uint16_t code, const OduSensor& sensor) {
   if (IsMissing(code)) return kMissingChannel2;
-  const double linear = LinearValue(code, kMissingChannel2, sensor);
+  const double linear = Linear(code, kMissingChannel2, sensor);
   const double ratio = linear / 3.694916;
   const double a = ratio + 1.1337209302325582;
   const double term = a * 2.012;
@@ -48,7 +63,7 @@ float Channel2(uint16_t code, const OduSensor& sensor) {
 
 float Channel3(uint16_t code, const OduSensor& sensor) {
   if (IsMissing(code)) return kMissingChannel3;
-  const double linear = LinearValue(code, kMissingChannel3, sensor);
+  const double linear = Linear(code, kMissingChannel3, sensor);
   const double shifted = linear - 0.625;
   const double a = shifted / 49.543689;
   const double numerator = a * 302.0;
@@ -63,22 +78,8 @@ uint32_t Channel5(uint16_t code, const OduSensor& sensor) {
   return difference & 0xFFFu;
 }
 
-}  // namespace
-
-float LinearValue(uint16_t code, float missing, const OduSensor& sensor) {
-  if (IsMissing(code)) return missing;
-  const float span = sensor.rangeHigh - sensor.rangeLow;
-  const double d = span;
-  const double step = d * 0.000244140625;
-  const double scaled = step * static_cast<double>(code);
-  const double shifted = scaled + static_cast<double>(sensor.rangeLow);
-  const double gained = shifted * static_cast<double>(sensor.gain);
-  const double result = gained + static_cast<double>(sensor.offset);
-  return static_cast<float>(result);
-}
-
-void ConvertRecord(const OduPhdRecord& record, const OduSensor* sensors,
-                   OduApdRecord* out) {
+void Convert(const OduPhdRecord& record, const OduSensor* sensors,
+             OduApdRecord* out) {
   out->time = record.time;
   out->value[0] = Channel0(record.code[0], sensors[0]);
   out->value[1] = Channel1(record.code[1], out->value[0], sensors[1]);
@@ -86,6 +87,17 @@ void ConvertRecord(const OduPhdRecord& record, const OduSensor* sensors,
   out->value[3] = Channel3(record.code[3], sensors[3]);
   out->value[4] = LinearValue(record.code[4], kMissingChannel4, sensors[4]);
   out->relativeCode = Channel5(record.code[5], sensors[5]);
+}
+
+}  // namespace
+
+float LinearValue(uint16_t code, float missing, const OduSensor& sensor) {
+  return Linear(code, missing, sensor);
+}
+
+void ConvertRecord(const OduPhdRecord& record, const OduSensor* sensors,
+                   OduApdRecord* out) {
+  Convert(record, sensors, out);
 }
 
 Result PHDtoAPD(const OduPhdRecord* records, OduApdRecord* out, uint32_t start,
@@ -102,7 +114,7 @@ Result PHDtoAPD(const OduPhdRecord* records, OduApdRecord* out, uint32_t start,
     const uint64_t n = length < LogRingSize ? length : LogRingSize;
     uint32_t idx = first % LogRingSize;
     for (uint64_t i = 0; i < n; ++i) {
-      ConvertRecord(records[idx], sensors, &out[idx]);
+      Convert(records[idx], sensors, &out[idx]);
       if (++idx == LogRingSize) idx = 0;
     }
   };

@@ -26,30 +26,24 @@ Result ParsePhdFields(OduPhdRecord* record, const char* line,
   return 0;
 }
 
-// One bit per delimiter of kFieldDelimiters; all of them lie below 64.
-constexpr uint64_t kDelimiterBits = [] {
-  uint64_t bits = 0;
-  for (const char* d = kFieldDelimiters; *d; ++d) bits |= uint64_t{1} << *d;
-  return bits;
-}();
+// The classes of a byte in the unit's LOG layout; the low four bits hold a
+// hex digit's value.
+enum : uint8_t { kDecimalDigit = 0x10, kHexDigit = 0x20, kDelimiter = 0x40 };
 
-bool IsFieldDelimiter(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u < 64 && (kDelimiterBits >> u & 1) != 0;
-}
-
-// Hex digit values, 0x10 for every other byte: a code's four digits are
-// looked up without a branch on which kind of digit each is.
-struct HexDigits {
-  uint8_t value[256] = {};
-  constexpr HexDigits() {
-    for (int c = 0; c < 256; ++c) value[c] = 0x10;
-    for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<uint8_t>(d);
+struct LayoutClasses {
+  uint8_t of[256] = {};
+  constexpr LayoutClasses() {
+    for (int d = 0; d < 10; ++d)
+      of['0' + d] = static_cast<uint8_t>(kDecimalDigit | kHexDigit | d);
     for (int d = 0; d < 6; ++d)
-      value['a' + d] = value['A' + d] = static_cast<uint8_t>(10 + d);
+      of['a' + d] = of['A' + d] = static_cast<uint8_t>(kHexDigit | (10 + d));
+    for (const char* c = kFieldDelimiters; *c; ++c)
+      of[static_cast<unsigned char>(*c)] = kDelimiter;
   }
 };
-constexpr HexDigits kHexDigits;
+constexpr LayoutClasses kLayout;
+
+uint8_t ClassOf(char c) { return kLayout.of[static_cast<unsigned char>(c)]; }
 
 // A LOG line exactly as the unit writes it, "YYYY-MM-DD hh:mm:ss", six
 // four-digit hex codes and a slot of one to nine digits, one delimiter
@@ -62,45 +56,77 @@ struct UnitLogLine {
 
 constexpr size_t kCodesAt = 20;
 constexpr size_t kSlotAt = 50;
+constexpr size_t kMaxSlotDigits = 9;
 
-// Read in place without splitting the line, every check gathered into one
-// test at the end. False for any other line; the general parse gives a line
-// of this layout the same meaning.
-bool ReadUnitLogLine(const std::string& line, UnitLogLine* out) {
-  const size_t size = line.size();
-  if (size <= kSlotAt || size > kSlotAt + 9) return false;
-  const char* p = line.data();
-  bool bad = false;
-  const auto decimal = [&](size_t at, size_t width) {
-    uint32_t value = 0;
-    for (size_t k = 0; k < width; ++k) {
-      const unsigned digit = static_cast<unsigned char>(p[at + k]) - '0';
-      bad |= digit > 9;
-      value = value * 10 + digit;
-    }
-    return value;
-  };
-  static constexpr size_t kDateAt[6] = {0, 5, 8, 11, 14, 17};
-  for (int i = 0; i < 6; ++i) {
-    const size_t at = kDateAt[i], width = i == 0 ? 4 : 2;
-    out->civil[i] = static_cast<int32_t>(decimal(at, width));
-    bad |= !IsFieldDelimiter(p[at + width]);
-  }
-  unsigned invalid = 0;
+// Digits and their classes: *classes keeps only the bits that every byte
+// has. Written out, not looped: this runs for every byte of a download.
+int32_t Decimal2(const char* p, uint8_t* classes) {
+  const uint8_t a = ClassOf(p[0]), b = ClassOf(p[1]);
+  *classes &= a & b;
+  return (a & 0xF) * 10 + (b & 0xF);
+}
+
+uint16_t Hex4(const char* p, uint8_t* classes) {
+  const uint8_t a = ClassOf(p[0]), b = ClassOf(p[1]), c = ClassOf(p[2]),
+                d = ClassOf(p[3]);
+  *classes &= a & b & c & d;
+  return static_cast<uint16_t>((a & 0xF) << 12 | (b & 0xF) << 8 |
+                               (c & 0xF) << 4 | (d & 0xF));
+}
+
+// Date, time and codes, the fixed places before the slot, every check
+// gathered into one test at the end.
+bool ReadFixedFields(const char* p, UnitLogLine* out) {
+  uint8_t digits = kDecimalDigit, hex = kHexDigit, delimiters = kDelimiter;
+  out->civil[0] = Decimal2(p, &digits) * 100 + Decimal2(p + 2, &digits);
+  out->civil[1] = Decimal2(p + 5, &digits);
+  out->civil[2] = Decimal2(p + 8, &digits);
+  out->civil[3] = Decimal2(p + 11, &digits);
+  out->civil[4] = Decimal2(p + 14, &digits);
+  out->civil[5] = Decimal2(p + 17, &digits);
+  delimiters &= ClassOf(p[4]) & ClassOf(p[7]) & ClassOf(p[10]) &
+                ClassOf(p[13]) & ClassOf(p[16]) & ClassOf(p[19]);
   for (size_t i = 0; i < 6; ++i) {
     const char* code = p + kCodesAt + 5 * i;
-    unsigned value = 0;
-    for (int k = 0; k < 4; ++k) {
-      const unsigned digit =
-          kHexDigits.value[static_cast<unsigned char>(code[k])];
-      invalid |= digit;
-      value = value << 4 | (digit & 0xFu);
-    }
-    out->code[i] = static_cast<uint16_t>(value);
-    bad |= !IsFieldDelimiter(code[4]);
+    out->code[i] = Hex4(code, &hex);
+    delimiters &= ClassOf(code[4]);
   }
-  out->slot = decimal(kSlotAt, size - kSlotAt);
-  return !bad && (invalid & 0x10u) == 0;
+  return (digits & kDecimalDigit) && (hex & kHexDigit) &&
+         (delimiters & kDelimiter);
+}
+
+// The slot's digits from kSlotAt up to the first byte that is none, at most
+// end; the place of that byte.
+size_t ReadSlot(const char* p, size_t end, uint32_t* slot) {
+  uint32_t value = 0;
+  size_t at = kSlotAt;
+  for (; at < end; ++at) {
+    const uint8_t c = ClassOf(p[at]);
+    if (!(c & kDecimalDigit)) break;
+    value = value * 10 + (c & 0xFu);
+  }
+  *slot = value;
+  return at;
+}
+
+// Read in place without splitting the line. False for any other line; the
+// general parse gives a line of this layout the same meaning.
+bool ReadUnitLogLine(const char* p, size_t size, UnitLogLine* out) {
+  if (size <= kSlotAt || size > kSlotAt + kMaxSlotDigits) return false;
+  return ReadSlot(p, size, &out->slot) == size && ReadFixedFields(p, out);
+}
+
+// The unit line at the head of bytes, read in place: the bytes it takes
+// with the CR LF that ends it, or 0 for any other head, a line not whole
+// yet among them. Such a line holds no byte that ReadLine would skip or
+// end on, so ReadLine would give the same line.
+size_t TakeUnitLogLine(const uint8_t* bytes, size_t size, UnitLogLine* out) {
+  const char* p = reinterpret_cast<const char*>(bytes);
+  if (size < kSlotAt + 3) return 0;
+  const size_t most = kSlotAt + kMaxSlotDigits;
+  const size_t end = ReadSlot(p, size - 2 < most ? size - 2 : most, &out->slot);
+  if (end == kSlotAt || p[end] != '\r' || p[end + 1] != '\n') return 0;
+  return ReadFixedFields(p, out) ? end + 2 : 0;
 }
 
 // Seconds at the start of the day of the last line read: the records of a
@@ -124,19 +150,23 @@ class DayStart {
   int64_t seconds_ = 0;
 };
 
+Result StoreUnitLogLine(OduPhdRecord* records, const UnitLogLine& unit,
+                        uint32_t expected, DayStart* days) {
+  if (unit.slot % LogRingSize != expected) return err::kInvalidBlock;
+  OduPhdRecord& record = records[expected];
+  const int32_t* c = unit.civil;
+  record.time =
+      ToRecordTime(days->Of(c[0], c[1], c[2]) + c[3] * 3600 + c[4] * 60 + c[5]);
+  for (size_t channel = 0; channel < 6; ++channel)
+    record.code[channel] = unit.code[channel];
+  return 0;
+}
+
 Result ReadLogLine(OduPhdRecord* records, const std::string& line,
                    uint32_t expected, DayStart* days) {
   UnitLogLine unit;
-  if (ReadUnitLogLine(line, &unit)) {
-    if (unit.slot % LogRingSize != expected) return err::kInvalidBlock;
-    OduPhdRecord& record = records[expected];
-    const int32_t* c = unit.civil;
-    record.time = ToRecordTime(days->Of(c[0], c[1], c[2]) + c[3] * 3600 +
-                               c[4] * 60 + c[5]);
-    for (size_t channel = 0; channel < 6; ++channel)
-      record.code[channel] = unit.code[channel];
-    return 0;
-  }
+  if (ReadUnitLogLine(line.data(), line.size(), &unit))
+    return StoreUnitLogLine(records, unit, expected, days);
   if (!line.empty() && line[0] == '!') return ParseErrorLine(line.c_str());
   const LineFields fields(line.c_str(), kFieldDelimiters);
   const std::string_view slot = fields[kSlotField];
@@ -176,15 +206,28 @@ Result GetPHD(Console& console, OduPhdRecord* records, uint32_t start,
     if (failure != 0) continue;
     uint32_t expected = first;
     bool outOfOrder = false;
-    const Result r =
-        console.ReadReply(ReplyShape::kLines, [&](const ReplyText& reply) {
-          if (reply.read != 0) return reply.read;
-          const Result parsed =
-              ReadLogLine(records, reply.text, expected, &days);
-          expected = (expected + 1) % LogRingSize;
-          outOfOrder = parsed == err::kInvalidBlock;
-          return parsed;
-        });
+    const auto next = [&](Result parsed) {
+      expected = (expected + 1) % LogRingSize;
+      outOfOrder = parsed == err::kInvalidBlock;
+      return parsed;
+    };
+    // The unit's own lines straight from the link's bytes, the rest as
+    // lines of text.
+    const auto takeLines = [&](const ByteRun& run, size_t* taken) {
+      UnitLogLine unit;
+      while (const size_t n =
+                 TakeUnitLogLine(run.data + *taken, run.size - *taken, &unit)) {
+        *taken += n;
+        const Result parsed =
+            next(StoreUnitLogLine(records, unit, expected, &days));
+        if (parsed != 0) return parsed;
+      }
+      return Result(0);
+    };
+    const Result r = console.ReadLines(takeLines, [&](const ReplyText& reply) {
+      if (reply.read != 0) return reply.read;
+      return next(ReadLogLine(records, reply.text, expected, &days));
+    });
     if (!outOfOrder) return r;
     // Out of order: let the rest of this reply go and ask again.
     failure = console.ReadReply(

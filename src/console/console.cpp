@@ -23,51 +23,91 @@ Result Console::SendLine(const char* text) {
   return link_.SendLine(text, byteTimeoutMs_);
 }
 
+namespace {
+
+// Bytes that a line stores and that cannot end or skip anything, whatever
+// follows: all but NUL, CR, LF and the prompt marks, after which a blank
+// ends the line.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0; c < 256; ++c) plain[c] = true;
+    for (int c : {'\0', '\r', '\n', ':', '>', '#'}) plain[c] = false;
+  }
+};
+constexpr PlainBytes kPlainBytes;
+
+bool IsPromptMark(uint8_t byte) {
+  return byte == ':' || byte == '>' || byte == '#';
+}
+
+}  // namespace
+
+// The line is taken from the link's runs, never past its own end: what
+// follows stays unread for the next line or the drain before a send.
 Result Console::ReadLine(std::string* line) {
   line->clear();
-  // Bytes gather here and go into the line in blocks: growing the string by
-  // one byte at a time costs more than reading the byte. `room` keeps the
-  // line within its limit; the spare byte takes a line-ending blank.
-  constexpr size_t kBlock = 256;
-  char block[kBlock + 1];
-  size_t held = 0;
-  size_t room = kBlock < kMaxReceivedLine ? kBlock : kMaxReceivedLine;
   uint8_t previous = 0;  // none: a NUL never becomes the previous byte
-  Result r;
   for (;;) {
-    uint8_t byte;
-    r = ReadByte(&byte);
-    if (r != 0) break;
-    // NUL, CR, LF and the blank, the bytes that can end or skip, all lie at
-    // or below the blank; everything above it is simply stored.
-    if (byte <= ' ') {
-      if (byte == 0) continue;
-      if (byte == '\n' && previous == '\r') break;
-      if (byte == ' ' &&
-          (previous == ':' || previous == '>' || previous == '#')) {
-        block[held++] = ' ';
-        break;
+    ByteRun run;
+    const Result r = PeekRun(&run);
+    if (r != 0) return r;
+    const uint8_t* const begin = run.data;
+    const uint8_t* const end = begin + run.size;
+    const uint8_t* p = begin;
+    const uint8_t* stored = p;  // start of the bytes not yet in the line
+    // Stores [stored, upTo); false once the line is full: the byte that
+    // would overfill it is read and lost.
+    const auto store = [&](const uint8_t* upTo) {
+      const size_t room = kMaxReceivedLine - line->size();
+      const size_t n = static_cast<size_t>(upTo - stored);
+      if (n <= room) {
+        line->append(reinterpret_cast<const char*>(stored), n);
+        return true;
       }
-      if (byte == '\r' || byte == '\n') {  // never stored
+      line->append(reinterpret_cast<const char*>(stored), room);
+      p = stored + room + 1;
+      return false;
+    };
+    for (;;) {
+      if (!IsPromptMark(previous)) {
+        const uint8_t* q = p;
+        while (q != end && kPlainBytes.plain[*q]) ++q;
+        if (q != p) {
+          previous = q[-1];
+          p = q;
+        }
+      }
+      if (p == end) break;
+      const uint8_t byte = *p++;
+      if (byte == 0 || byte == '\r' || byte == '\n') {
+        if (!store(p - 1)) {
+          Consume(static_cast<size_t>(p - begin));
+          return err::kInvalidData;
+        }
+        stored = p;
+        if (byte == 0) continue;
+        const bool ends = byte == '\n' && previous == '\r';
         previous = byte;
+        if (ends) {
+          Consume(static_cast<size_t>(p - begin));
+          return 0;
+        }
         continue;
       }
-    }
-    if (held == room) {
-      line->append(block, held);
-      held = 0;
-      if (line->size() >= kMaxReceivedLine) {
-        r = err::kInvalidData;
-        break;
+      if (byte == ' ' && IsPromptMark(previous)) {
+        // The blank is kept even on a full line.
+        const bool fits = store(p - 1);
+        if (fits) line->push_back(' ');
+        Consume(static_cast<size_t>(p - begin));
+        return fits ? Result(0) : Result(err::kInvalidData);
       }
-      room = kMaxReceivedLine - line->size();
-      if (room > kBlock) room = kBlock;
+      previous = byte;
     }
-    block[held++] = static_cast<char>(byte);
-    previous = byte;
+    const bool fits = store(end);
+    Consume(static_cast<size_t>(p - begin));
+    if (!fits) return err::kInvalidData;
   }
-  line->append(block, held);
-  return r;
 }
 
 bool Console::IsPrompt(const char* line) {

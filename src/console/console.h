@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/result.h"
@@ -56,6 +57,11 @@ class Console {
   Result ReadByte(uint8_t* byte) {
     return link_.ReadByte(byte, byteTimeoutMs_);
   }
+  // The bytes the link holds unread, or the first to arrive within the
+  // byte bound, and reading a part of them: see Link::PeekRun. Every read
+  // below goes through these two.
+  Result PeekRun(ByteRun* run) { return link_.PeekRun(run, byteTimeoutMs_); }
+  void Consume(size_t count) { link_.Consume(count); }
   // One line without its end; a prompt ("... :", "... >", "... #" and the
   // blank) ends a line too and keeps its blank.
   Result ReadLine(std::string* line);
@@ -68,6 +74,13 @@ class Console {
   // result ends the reading.
   template <class OnReply>
   Result ReadReply(ReplyShape shape, OnReply&& onReply);
+  // As ReadReply(ReplyShape::kLines, onReply), but before each line the
+  // unread bytes go to takeLines(const ByteRun&, size_t* taken), which may
+  // read whole lines off the run's head in place: *taken counts their
+  // bytes, their ends included, and a non-zero result ends the reading.
+  // What it leaves is read line by line.
+  template <class TakeLines, class OnReply>
+  Result ReadLines(TakeLines&& takeLines, OnReply&& onReply);
 
   // The link's network address (the unit's FTP server is there).
   Result PeerAddress(std::string* address) {
@@ -95,6 +108,11 @@ class Console {
   };
 
  private:
+  struct NoLines {};
+  template <class TakeLines, class OnReply>
+  Result ReadReplyTaking(ReplyShape shape, TakeLines&& takeLines,
+                         OnReply&& onReply);
+
   Link& link_;
   ConsoleTrace& trace_;
   const int longTimeoutMs_;
@@ -103,9 +121,36 @@ class Console {
 
 template <class OnReply>
 Result Console::ReadReply(ReplyShape shape, OnReply&& onReply) {
+  return ReadReplyTaking(shape, NoLines{}, onReply);
+}
+
+template <class TakeLines, class OnReply>
+Result Console::ReadLines(TakeLines&& takeLines, OnReply&& onReply) {
+  return ReadReplyTaking(ReplyShape::kLines, takeLines, onReply);
+}
+
+template <class TakeLines, class OnReply>
+Result Console::ReadReplyTaking(ReplyShape shape, TakeLines&& takeLines,
+                                OnReply&& onReply) {
   std::string first, second;
   for (;;) {
-    Result r = ReadLine(&first);
+    Result r;
+    if constexpr (std::is_same_v<std::decay_t<TakeLines>, NoLines>) {
+      r = ReadLine(&first);
+    } else {
+      ByteRun run;
+      r = PeekRun(&run);
+      if (r == 0) {
+        size_t taken = 0;
+        r = takeLines(static_cast<const ByteRun&>(run), &taken);
+        Consume(taken);
+        if (r != 0) return r;
+        if (taken > 0) continue;
+        r = ReadLine(&first);
+      } else {
+        first.clear();  // as ReadLine leaves it when its first read fails
+      }
+    }
     if (IsPrompt(first.c_str())) return r;
     const size_t firstSize = first.size();
     if (shape != ReplyShape::kLines) {

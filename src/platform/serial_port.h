@@ -25,6 +25,10 @@ class SerialPort {
   // fails at once with 1167.
   virtual Result Read(void* buffer, size_t size, int timeoutMs,
                       size_t* received) = 0;
+  // As Read, but returns as soon as bytes are there, with up to size of
+  // those the port holds by then.
+  virtual Result ReadSome(void* buffer, size_t size, int timeoutMs,
+                          size_t* received) = 0;
   // Discards what was received and not read, and what was not yet sent.
   virtual void Purge() = 0;
   virtual void ResetDevice() = 0;

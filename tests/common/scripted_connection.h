@@ -1,9 +1,10 @@
 // A network connection whose link is a script: each SendLine records the
-// line and queues the next scripted reply; ReadByte hands the queued bytes
-// out one at a time and answers 1460 once they are gone, as a silent unit
-// does.
+// line and queues the next scripted reply; PeekRun hands the queued bytes
+// out in runs of at most runSize and answers 1460 once they are gone, as a
+// silent unit does.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -31,12 +32,14 @@ class ScriptedLink final : public Link {
     return 0;
   }
 
-  Result ReadByte(uint8_t* byte, int timeoutMs) override {
+  Result PeekRun(ByteRun* run, int timeoutMs) override {
     bounds.push_back(timeoutMs);
     if (position >= input.size()) return err::kTimeout;
-    *byte = static_cast<uint8_t>(input[position++]);
+    run->data = reinterpret_cast<const uint8_t*>(input.data()) + position;
+    run->size = std::min(runSize, input.size() - position);
     return 0;
   }
+  void Consume(size_t count) override { position += count; }
 
   Result PeerAddress(std::string* address) override {
     if (peerAddress.empty()) return err::kWsaNotConn;
@@ -54,6 +57,8 @@ class ScriptedLink final : public Link {
   Result sendFailure = 10054;
   // The bound each read was given.
   std::vector<int> bounds;
+  // The most one run holds: any split of the input can be fed.
+  size_t runSize = static_cast<size_t>(-1);
 
  private:
   std::deque<std::string> replies_;
@@ -87,6 +92,7 @@ class ScriptedConnection : private ScriptedParts, public COduNet {
         failSendAt(script_->failSendAt),
         sendFailure(script_->sendFailure),
         bounds(script_->bounds),
+        runSize(script_->runSize),
         peerAddress(script_->peerAddress) {}
 
   // Bytes not yet read.
@@ -97,6 +103,7 @@ class ScriptedConnection : private ScriptedParts, public COduNet {
   int& failSendAt;  // index of the send that fails, -1 for none
   Result& sendFailure;
   std::vector<int>& bounds;
+  size_t& runSize;
   std::string& peerAddress;
 };
 

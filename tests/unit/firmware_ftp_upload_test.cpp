@@ -12,6 +12,7 @@
 #include "common/loopback_peer.h"
 #include "common/temp_folder.h"
 #include "platform/ftp_upload.h"
+#include "platform/posix/curl_library.h"
 
 namespace rv4410 {
 namespace {
@@ -110,6 +111,19 @@ TEST(FtpUpload, ReportsAMissingLocalFileBeforeConnecting) {
   request.port = PortWithNoListener();
   request.localPath = ::testing::TempDir() + "no-such-image.bin";
   EXPECT_EQ(platform::SystemFtpUploader().PutFile(request), err::kFileNotFound);
+}
+
+// The library starts without libcurl; a system that lacks it fails each
+// upload with a code of the FTP family, before any file is opened.
+TEST(FtpUpload, FailsWithAnFtpCodeWhenLibcurlIsMissing) {
+  EXPECT_EQ(platform::LoadCurl({"libcurl-not-installed.so.4"}), nullptr);
+  const auto uploader = platform::CurlFtpUploaderWith(
+      [] { return platform::LoadCurl({"libcurl-not-installed.so.4"}); });
+  platform::FtpUploadRequest request;
+  request.host = "127.0.0.1";
+  request.port = PortWithNoListener();
+  request.localPath = ::testing::TempDir() + "no-such-image.bin";
+  EXPECT_EQ(uploader->PutFile(request), platform::inet::kInternalError);
 }
 
 }  // namespace

@@ -14,12 +14,16 @@ struct ReadLineCase {
   std::vector<std::string> lines;  // lines read before the stream runs dry
 };
 
+// The link hands bytes out in runs of any size: one byte, a few, all.
+constexpr size_t kRunSizes[] = {1, 2, 3, 7, static_cast<size_t>(-1)};
+
 TEST(ReadLine, EndsLinesAtCrLfAndAfterPromptPairs) {
   const std::string nul(1, '\0');
   const ReadLineCase cases[] = {
       {"abc\r\n", {"abc"}},
       {"abc\ndef\r\n", {"abcdef"}},
       {"a" + nul + "b\r" + nul + "\n", {"ab"}},
+      {"a:" + nul + " b\r\n", {"a: ", "b"}},
       {"molva login: ", {"molva login: "}},
       {"ODU> ", {"ODU> "}},
       {"root# exit\r\n", {"root# ", "exit"}},
@@ -32,14 +36,17 @@ TEST(ReadLine, EndsLinesAtCrLfAndAfterPromptPairs) {
         "banner"}},
   };
   for (const ReadLineCase& c : cases) {
-    ScriptedConnection unit;
-    unit.input = c.bytes;
-    std::string line;
-    for (const std::string& expected : c.lines) {
-      ASSERT_EQ(unit.ReadLine(&line), 0u) << c.bytes;
-      EXPECT_EQ(line, expected) << c.bytes;
+    for (size_t runSize : kRunSizes) {
+      ScriptedConnection unit;
+      unit.input = c.bytes;
+      unit.runSize = runSize;
+      std::string line;
+      for (const std::string& expected : c.lines) {
+        ASSERT_EQ(unit.ReadLine(&line), 0u) << c.bytes << " runs " << runSize;
+        EXPECT_EQ(line, expected) << c.bytes << " runs " << runSize;
+      }
+      EXPECT_EQ(unit.ReadLine(&line), err::kTimeout) << c.bytes;
     }
-    EXPECT_EQ(unit.ReadLine(&line), err::kTimeout) << c.bytes;
   }
 }
 
@@ -51,12 +58,17 @@ TEST(ReadLine, KeepsWhatItGatheredWhenTheReadFails) {
   EXPECT_EQ(line, "partial");
 }
 
+// The byte that would overfill the line is read and lost, no byte after it.
 TEST(ReadLine, GivesUpOnALineThatNeverEnds) {
-  ScriptedConnection unit;
-  unit.input.assign(kMaxReceivedLine + 10, 'x');
-  std::string line;
-  EXPECT_EQ(unit.ReadLine(&line), err::kInvalidData);
-  EXPECT_EQ(line.size(), kMaxReceivedLine);
+  for (size_t runSize : {size_t{1}, size_t{1000}, static_cast<size_t>(-1)}) {
+    ScriptedConnection unit;
+    unit.input.assign(kMaxReceivedLine + 10, 'x');
+    unit.runSize = runSize;
+    std::string line;
+    EXPECT_EQ(unit.ReadLine(&line), err::kInvalidData) << runSize;
+    EXPECT_EQ(line.size(), kMaxReceivedLine) << runSize;
+    EXPECT_EQ(unit.Unread().size(), 9u) << runSize;
+  }
 }
 
 // Lines far past any buffer the reader gathers them in, ending exactly at
@@ -75,14 +87,18 @@ TEST(ReadLine, KeepsEveryByteOfLongLines) {
                                text(kMaxReceivedLine),
                                text(kMaxReceivedLine - 1) + ">"};
   for (const std::string& expected : lines) {
-    ScriptedConnection unit;
-    const bool pair = expected.back() == '#' || expected.back() == '>';
-    unit.input = expected + (pair ? " " : "\r\n") + "next\r\n";
-    std::string line;
-    ASSERT_EQ(unit.ReadLine(&line), 0u) << expected.size();
-    EXPECT_EQ(line, pair ? expected + " " : expected) << expected.size();
-    ASSERT_EQ(unit.ReadLine(&line), 0u) << expected.size();
-    EXPECT_EQ(line, "next") << expected.size();
+    for (size_t runSize : kRunSizes) {
+      ScriptedConnection unit;
+      const bool pair = expected.back() == '#' || expected.back() == '>';
+      unit.input = expected + (pair ? " " : "\r\n") + "next\r\n";
+      unit.runSize = runSize;
+      std::string line;
+      ASSERT_EQ(unit.ReadLine(&line), 0u) << expected.size();
+      EXPECT_EQ(line, pair ? expected + " " : expected) << expected.size();
+      EXPECT_EQ(unit.Unread(), "next\r\n") << expected.size();
+      ASSERT_EQ(unit.ReadLine(&line), 0u) << expected.size();
+      EXPECT_EQ(line, "next") << expected.size();
+    }
   }
 }
 

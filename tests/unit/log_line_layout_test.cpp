@@ -56,32 +56,81 @@ void ExpectSameMeaning(const std::string& line) {
   }
 }
 
-TEST(LogLineLayout, MeansWhatItsFieldsMean) {
-  const std::string lines[] = {
-      "2024-03-05 07:08:09 02c0 0CBA 0bdf 8002 fFfF 080f 14999",
-      "2024.03.05/07:08:09 0000 0000 0000 0000 0000 0000 0",
-      "1969-12-31 23:59:59 0001 0002 0003 0004 0005 0006 123456789",
-      "2038-01-19 03:14:08 0001 0002 0003 0004 0005 0006 15007",
-      "2024-02-30 24:60:60 0001 0002 0003 0004 0005 0006 42",
-  };
-  // Every one-byte change, deletion and insertion of each line: digits of
-  // both kinds, each delimiter, white space that is no delimiter, a second
-  // delimiter, a wider or narrower field, a sign, the error mark.
-  const char replacements[] = "09afAFgG-:./ \t!+x\x80";
-  for (const std::string& line : lines) {
-    ExpectSameMeaning(line);
-    for (size_t at = 0; at <= line.size(); ++at) {
-      for (const char* c = replacements; *c; ++c) {
-        ExpectSameMeaning(line.substr(0, at) + *c + line.substr(at));
-        if (at < line.size()) {
-          std::string changed = line;
-          changed[at] = *c;
-          ExpectSameMeaning(changed);
-        }
+const std::string kLines[] = {
+    "2024-03-05 07:08:09 02c0 0CBA 0bdf 8002 fFfF 080f 14999",
+    "2024.03.05/07:08:09 0000 0000 0000 0000 0000 0000 0",
+    "1969-12-31 23:59:59 0001 0002 0003 0004 0005 0006 123456789",
+    "2038-01-19 03:14:08 0001 0002 0003 0004 0005 0006 15007",
+    "2024-02-30 24:60:60 0001 0002 0003 0004 0005 0006 42",
+};
+
+// Every one-byte change, deletion and insertion of text, each handed to
+// check: digits of both kinds, each delimiter, white space that is no
+// delimiter, a second delimiter, a wider or narrower field, a sign, the
+// error mark, and the bytes that end or vanish from a line.
+template <class Check>
+void ForEachChange(const std::string& text, const std::string& replacements,
+                   Check&& check) {
+  check(text);
+  for (size_t at = 0; at <= text.size(); ++at) {
+    for (char c : replacements) {
+      check(text.substr(0, at) + c + text.substr(at));
+      if (at < text.size()) {
+        std::string changed = text;
+        changed[at] = c;
+        check(changed);
       }
-      if (at < line.size())
-        ExpectSameMeaning(line.substr(0, at) + line.substr(at + 1));
     }
+    if (at < text.size()) check(text.substr(0, at) + text.substr(at + 1));
+  }
+}
+
+TEST(LogLineLayout, MeansWhatItsFieldsMean) {
+  for (const std::string& line : kLines)
+    ForEachChange(line, "09afAFgG-:./ \t!+x\x80", ExpectSameMeaning);
+}
+
+// A download takes the unit's lines straight from the link's runs; any
+// reply, read so, must mean what it means read one byte at a time (which
+// reads every line as text): the same result, records, lines sent and
+// bytes left unread.
+TEST(LogLineLayout, ALogReadInRunsMeansWhatItMeansByteByByte) {
+  struct Outcome {
+    Result result;
+    std::vector<OduPhdRecord> ring;
+    std::vector<std::string> sent;
+    std::string unread;
+  };
+  const auto download = [](const std::string& reply, uint32_t start,
+                           size_t runSize) {
+    testing::ScriptedConnection unit({reply, reply});
+    unit.runSize = runSize;
+    Outcome o{0, Ring(), {}, {}};
+    o.result = unit.GetPHD(o.ring.data(), start, 2);
+    o.sent = unit.sent;
+    o.unread = unit.Unread();
+    return o;
+  };
+  const std::string nul(1, '\0');
+  for (const std::string& line : kLines) {
+    const uint32_t start = ClaimedSlot(line);
+    const std::string second =
+        "2024-03-05 07:08:09 0001 0002 0003 0004 "
+        "0005 0006 " +
+        std::to_string(start + 1);
+    ForEachChange(
+        line + "\r\n" + second + "\r\nODU> ", "09aF:- !\r\n" + nul,
+        [&](const std::string& reply) {
+          const Outcome whole = download(reply, start, static_cast<size_t>(-1));
+          const Outcome bytes = download(reply, start, 1);
+          ASSERT_EQ(whole.result, bytes.result) << reply;
+          ASSERT_EQ(std::memcmp(whole.ring.data(), bytes.ring.data(),
+                                whole.ring.size() * sizeof(OduPhdRecord)),
+                    0)
+              << reply;
+          ASSERT_EQ(whole.sent, bytes.sent) << reply;
+          ASSERT_EQ(whole.unread, bytes.unread) << reply;
+        });
   }
 }
 

@@ -93,6 +93,26 @@ TEST(NetSendLine, DrainsUnreadInputUnseenByTheTelnetProcessor) {
   EXPECT_EQ(peer.Received(), "STATUS\n");
 }
 
+// The link receives far past a line's end; only the bytes of the lines read
+// reach the Telnet processor, the rest go with the drain before a send.
+TEST(NetReadLine, AnswersNegotiationOnlyInTheLinesItReads) {
+  using P = LoopbackPeer;
+  LoopbackPeer peer({P::Await("STATUS\n"),
+                     P::Send("STATUS\r\nre\xff\xfd\x18ply\r\n"
+                             "left\xff\xfd\x01 unread\r\nODU> "),
+                     P::Await("NEXT\n"), P::Send("NEXT\r\nODU> ")});
+  std::string line;
+  {
+    testing::NetUnit unit;
+    Connect(unit, peer);
+    EXPECT_EQ(unit.SendLine("STATUS"), 0u);
+    EXPECT_EQ(unit.ReadLine(&line), 0u);
+    EXPECT_EQ(unit.SendLine("NEXT"), 0u);
+  }
+  EXPECT_EQ(line, "re\xff\xfd\x18ply");
+  EXPECT_EQ(peer.Received(), "STATUS\n\xff\xfb\x18NEXT\n");
+}
+
 TEST(NetSendLine, RefusesWhatIsNotOneConsoleLineBeforeSending) {
   using P = LoopbackPeer;
   LoopbackPeer peer({P::Await("OK\n"), P::Send("OK\r\n")});

@@ -77,6 +77,29 @@ TEST(SerialPort, ReadReturnsShortWhenTheBoundPasses) {
   EXPECT_EQ(received, 2u);
 }
 
+// What the port holds comes in one call, without waiting out the bound for
+// more; with nothing there the bound ends the wait.
+TEST(SerialPort, ReadSomeTakesWhatThePortHolds) {
+  Pty pty;
+  std::unique_ptr<SerialPort> port;
+  ASSERT_EQ(OpenSerialPort(pty.slave, 3000, &port), 0u);
+  char buffer[8];
+  size_t received = 1;
+  EXPECT_EQ(port->ReadSome(buffer, sizeof buffer, 50, &received), 0u);
+  EXPECT_EQ(received, 0u);
+  ASSERT_EQ(::write(pty.master, "abc", 3), 3);
+  // Waiting for the whole buffer would take the long bound.
+  EXPECT_EQ(port->ReadSome(buffer, sizeof buffer, 20000, &received), 0u);
+  ASSERT_GE(received, 1u);
+  std::string got(buffer, received);
+  if (received < 3) {  // the pty may hand over the bytes in parts
+    size_t more = 0;
+    EXPECT_EQ(port->Read(buffer, 3 - received, 3000, &more), 0u);
+    got.append(buffer, more);
+  }
+  EXPECT_EQ(got, "abc");
+}
+
 TEST(SerialPort, ASecondOpenerIsRefused) {
   Pty pty;
   std::unique_ptr<SerialPort> first, second;
@@ -109,6 +132,7 @@ TEST(SerialPort, AnUnpluggedDeviceFailsAtOnce) {
   size_t moved = 0;
   EXPECT_EQ(port->Read(&byte, 1, 20000, &moved), err::kDeviceNotConnected);
   EXPECT_EQ(port->Read(&byte, 1, 20000, &moved), err::kDeviceNotConnected);
+  EXPECT_EQ(port->ReadSome(&byte, 1, 20000, &moved), err::kDeviceNotConnected);
   EXPECT_EQ(port->Write("x", 1, &moved), err::kDeviceNotConnected);
 }
 

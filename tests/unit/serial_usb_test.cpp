@@ -309,6 +309,10 @@ class FakePort : public platform::SerialPort {
     wire_->fromUnit.erase(0, *received);
     return 0;
   }
+  Result ReadSome(void* buffer, size_t size, int timeoutMs,
+                  size_t* received) override {
+    return Read(buffer, size, timeoutMs, received);
+  }
   void Purge() override { wire_->fromUnit.clear(); }
   void ResetDevice() override {}
 
@@ -375,6 +379,28 @@ TEST(UsbLine, BreaksOnlyWhenPartOfALineReachedTheUnit) {
     }
     EXPECT_FALSE(usb.HasPort()) << c.name;
   }
+}
+
+// The link reads what the port holds at once; what lies past the line read
+// goes with the port's own unread bytes when the next line goes out.
+TEST(UsbLine, BytesReadAheadGoWithTheNextLine) {
+  auto wire = std::make_shared<FakeWire>();
+  RecordingClock clock;
+  ScopedEnv port("ODU_SERIAL_PORT", "fake");
+  testing::UsbUnit usb([wire](const std::string&, int,
+                              std::unique_ptr<platform::SerialPort>* opened) {
+    *opened = std::make_unique<FakePort>(wire);
+    return Result{0};
+  });
+  ASSERT_EQ(usb.Open(nullptr, "pw"), 0u);
+  wire->fromUnit = "reply\r\nstale\r\n";
+  wire->afterLineEnd = "fresh\r\n";
+  std::string line;
+  ASSERT_EQ(usb.ReadLine(&line), 0u);
+  EXPECT_EQ(line, "reply");
+  ASSERT_EQ(usb.SendLine("STATUS"), 0u);
+  ASSERT_EQ(usb.ReadLine(&line), 0u);
+  EXPECT_EQ(line, "fresh");
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ Result SerialLink::Open(const std::string& device, int readTimeoutMs) {
   return 0;
 }
 
-void SerialLink::Close() { port_.reset(); }
+void SerialLink::Close() {
+  port_.reset();
+  begin_ = end_ = 0;
+}
 
 Result SerialLink::PeerAddress(std::string*) { return err::kInvalidFunction; }
 
@@ -41,6 +44,8 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
   if (!port_) return err::kInvalidHandle;
 
   services_.clock->SleepMs(kLineGapMs);
+  // Bytes read ahead go the way of those the port still holds.
+  begin_ = end_ = 0;
   port_->Purge();
 
   const size_t length = std::strlen(text);
@@ -75,17 +80,25 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
   return 0;
 }
 
-Result SerialLink::ReadByte(uint8_t* byte, int timeoutMs) {
+Result SerialLink::PeekRun(ByteRun* run, int timeoutMs) {
   if (broken_ != 0) return broken_;
   if (!port_) return err::kInvalidHandle;
-  uint8_t b = 0;
-  size_t got = 0;
-  Result r = port_->Read(&b, 1, timeoutMs, &got);
-  if (r != 0) return r;
-  if (got == 0) return err::kTimeout;
-  tap_.Received(&b, 1);
-  *byte = b;
+  if (begin_ == end_) {
+    size_t got = 0;
+    const Result r = port_->ReadSome(buffer_, sizeof buffer_, timeoutMs, &got);
+    if (r != 0) return r;
+    if (got == 0) return err::kTimeout;
+    begin_ = 0;
+    end_ = got;
+  }
+  run->data = buffer_ + begin_;
+  run->size = end_ - begin_;
   return 0;
+}
+
+void SerialLink::Consume(size_t count) {
+  tap_.Received(buffer_ + begin_, count);
+  begin_ += count;
 }
 
 }  // namespace rv4410

@@ -26,7 +26,8 @@ class SerialLink final : public Link {
   // Lines of any length go out: the echo is read into a buffer of the
   // line's size.
   Result SendLine(const char* text, int byteTimeoutMs) override;
-  Result ReadByte(uint8_t* byte, int timeoutMs) override;
+  Result PeekRun(ByteRun* run, int timeoutMs) override;
+  void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
 
@@ -42,6 +43,11 @@ class SerialLink final : public Link {
   // Non-zero once a line went out in part: the unit holds half a command
   // that any later byte would complete, so nothing more is written.
   Result broken_ = 0;
+  // What one read took from the port; [begin_, end_) is not read yet. A
+  // pty or USB port holds a few kilobytes at most.
+  uint8_t buffer_[4096];
+  size_t begin_ = 0;
+  size_t end_ = 0;
 };
 
 }  // namespace rv4410

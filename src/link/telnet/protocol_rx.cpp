@@ -31,6 +31,19 @@ const CProtocolRx::TerminalTypeEntry& CProtocolRx::CurrentTerminalType() const {
   return kTerminalTypes[terminalTypePosition_ == 2 ? 1 : terminalTypePosition_];
 }
 
+void CProtocolRx::ProcessRun(TelnetReplySink& sink, const uint8_t* bytes,
+                             size_t size) {
+  const uint8_t* const end = bytes + size;
+  while (bytes != end) {
+    if (ignoringData_) {
+      bytes = static_cast<const uint8_t*>(
+          std::memchr(bytes, kIac, static_cast<size_t>(end - bytes)));
+      if (!bytes) return;
+    }
+    Dispatch(sink, *bytes++);
+  }
+}
+
 void CProtocolRx::Dispatch(TelnetReplySink& sink, uint8_t byte) {
   Step(sink, byte);
   ignoringData_ =

@@ -55,6 +55,9 @@ class CProtocolRx {
   void ProcessByte(TelnetReplySink& sink, uint8_t byte) {
     if (!PassesThrough(byte)) Dispatch(sink, byte);
   }
+  // As ProcessByte for each byte in turn; plain data between commands is
+  // skipped over in one search.
+  void ProcessRun(TelnetReplySink& sink, const uint8_t* bytes, size_t size);
   // True when the byte is data that no handler reads, so that handing it to
   // ProcessByte would do nothing.
   bool PassesThrough(uint8_t byte) const {

@@ -38,18 +38,24 @@ Result TelnetLink::PeerAddress(std::string* address) {
 
 // ---- receive --------------------------------------------------------------
 
+Result TelnetLink::Fill(int timeoutMs, size_t* received) {
+  *received = 0;
+  if (!stream_) return err::kWsaNotConn;
+  const Result r = stream_->Receive(buffer_, kReadAhead, timeoutMs, received);
+  if (r != 0) return r;
+  begin_ = 0;
+  end_ = *received;
+  return 0;
+}
+
 Result TelnetLink::Receive(void* buffer, size_t size, int timeoutMs,
                            size_t* received) {
   *received = 0;
   if (size == 0) return 0;
   if (begin_ == end_) {
-    if (!stream_) return err::kWsaNotConn;
     size_t got = 0;
-    Result r = stream_->Receive(buffer_, kReadAhead, timeoutMs, &got);
-    if (r != 0) return r;
-    if (got == 0) return 0;
-    begin_ = 0;
-    end_ = got;
+    const Result r = Fill(timeoutMs, &got);
+    if (r != 0 || got == 0) return r;
   }
   size_t n = end_ - begin_;
   if (n > size) n = size;
@@ -67,18 +73,25 @@ Result TelnetLink::Available(size_t* count) {
   return r;
 }
 
-Result TelnetLink::ReceiveByte(uint8_t* byte, int timeoutMs) {
-  size_t got = 0;
-  Result r = Receive(byte, 1, timeoutMs, &got);
-  if (r != 0) return r;
-  if (got == 0) return err::kGracefulDisconnect;
-  return HandOut(byte);
+Result TelnetLink::PeekRun(ByteRun* run, int timeoutMs) {
+  if (begin_ == end_) {
+    size_t got = 0;
+    const Result r = Fill(timeoutMs, &got);
+    if (r != 0) return r;
+    if (got == 0) return err::kGracefulDisconnect;
+  }
+  run->data = buffer_ + begin_;
+  run->size = end_ - begin_;
+  return 0;
 }
 
-Result TelnetLink::HandOut(uint8_t* byte) {
-  if (tap_.active()) tap_.Received(byte, 1);
-  protocolRx_.ProcessByte(*this, *byte);
-  return 0;
+// Bytes peeked but not consumed are seen by neither: the drain in SendLine
+// may still discard them.
+void TelnetLink::Consume(size_t count) {
+  const uint8_t* bytes = buffer_ + begin_;
+  begin_ += count;
+  if (tap_.active()) tap_.Received(bytes, count);
+  protocolRx_.ProcessRun(*this, bytes, count);
 }
 
 // ---- send -----------------------------------------------------------------

@@ -29,13 +29,8 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // At most 254 characters; no byte 255, which Telnet would take as a
   // command.
   Result SendLine(const char* text, int byteTimeoutMs) override;
-  Result ReadByte(uint8_t* byte, int timeoutMs) override {
-    // A buffered data byte that is neither traced nor Telnet costs no call.
-    if (begin_ == end_) return ReceiveByte(byte, timeoutMs);
-    *byte = buffer_[begin_++];
-    if (!tap_.active() && protocolRx_.PassesThrough(*byte)) return 0;
-    return HandOut(byte);
-  }
+  Result PeekRun(ByteRun* run, int timeoutMs) override;
+  void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
 
@@ -46,10 +41,9 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // One receive: buffered bytes first, else one bounded stream receive.
   // *received is 0 when the peer closed.
   Result Receive(void* buffer, size_t size, int timeoutMs, size_t* received);
-  // ReadByte when nothing is buffered: one bounded receive.
-  Result ReceiveByte(uint8_t* byte, int timeoutMs);
-  // The byte to the tap and the Telnet processor.
-  Result HandOut(uint8_t* byte);
+  // One bounded stream receive into the empty buffer; *received is 0 when
+  // the peer closed.
+  Result Fill(int timeoutMs, size_t* received);
   Result Send(const void* data, size_t size);
   void SendReply(const uint8_t* bytes, size_t size) override;
 
@@ -60,8 +54,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // Null while not connected.
   std::unique_ptr<platform::TcpStream> stream_;
   CProtocolRx protocolRx_;
-  // Inline, not behind a pointer: the read path touches it for every byte,
-  // and the link itself lives on the heap.
+  // Inline, not behind a pointer: the link itself lives on the heap.
   uint8_t buffer_[kReadAhead];
   size_t begin_ = 0;
   size_t end_ = 0;

@@ -1,13 +1,13 @@
 // FTP store through libcurl, shaped like the Windows client the unit was made
 // for: active mode with a plain PORT command, binary type, one CWD to the
-// absolute folder, then STOR. Errors come back as the WinInet numbers.
-#include <curl/curl.h>
-
-#include <mutex>
+// absolute folder, then STOR. Errors come back as the WinInet numbers; a
+// system without libcurl fails every upload with 12004.
+#include <memory>
 #include <string>
 
 #include "platform/file_open.h"
 #include "platform/ftp_upload.h"
+#include "platform/posix/curl_library.h"
 
 namespace rv4410::platform {
 
@@ -65,7 +65,8 @@ size_t ReadSource(char* buffer, size_t size, size_t count, void* context) {
 
 // "%2F" makes the first folder absolute; libcurl otherwise walks the path
 // from the login folder.
-bool BuildUrl(CURL* curl, const FtpUploadRequest& request, std::string* url) {
+bool BuildUrl(const CurlLibrary& lib, CURL* curl,
+              const FtpUploadRequest& request, std::string* url) {
   std::string host = request.host;
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
   *url = "ftp://" + host + ":" + std::to_string(request.port) + "/%2F";
@@ -79,11 +80,11 @@ bool BuildUrl(CURL* curl, const FtpUploadRequest& request, std::string* url) {
     const size_t slash = path.find('/', start);
     const std::string segment = path.substr(
         start, slash == std::string::npos ? std::string::npos : slash - start);
-    char* escaped = curl_easy_escape(curl, segment.c_str(),
-                                     static_cast<int>(segment.size()));
+    char* escaped =
+        lib.easyEscape(curl, segment.c_str(), static_cast<int>(segment.size()));
     if (!escaped) return false;
     *url += escaped;
-    curl_free(escaped);
+    lib.free(escaped);
     if (slash == std::string::npos) return true;
     *url += '/';
     start = slash + 1;
@@ -92,12 +93,11 @@ bool BuildUrl(CURL* curl, const FtpUploadRequest& request, std::string* url) {
 
 class CurlFtpUploader : public FtpUploader {
  public:
+  explicit CurlFtpUploader(const CurlLibrary* (*load)()) : load_(load) {}
+
   Result PutFile(const FtpUploadRequest& request) override {
-    static std::once_flag once;
-    static CURLcode global = CURLE_FAILED_INIT;
-    std::call_once(once,
-                   [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (global != CURLE_OK) return inet::kInternalError;
+    const CurlLibrary* lib = load_();
+    if (!lib) return inet::kInternalError;
 
     Source source;
     Result r = source.file.Open(request.localPath.c_str());
@@ -106,55 +106,62 @@ class CurlFtpUploader : public FtpUploader {
     r = source.file.Size(&size);
     if (r != 0) return r;
 
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib->easyInit();
     if (!curl) return inet::kInternalError;
     std::string url;
-    if (!BuildUrl(curl, request, &url)) {
-      curl_easy_cleanup(curl);
+    if (!BuildUrl(*lib, curl, request, &url)) {
+      lib->easyCleanup(curl);
       return err::kNotEnoughMemory;
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib->easySetopt(curl, CURLOPT_USERNAME, request.user.c_str());
+    lib->easySetopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     // The unit sits on the local network; an FTP proxy from the environment
     // would only break active mode.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD,
-                     static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS,
-                     static_cast<long>(CURLFTP_CREATE_DIR_NONE));
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
-                     static_cast<curl_off_t>(size));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadSource);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(request.connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
-                     static_cast<long>(request.connectTimeoutMs));
+    lib->easySetopt(curl, CURLOPT_PROXY, "");
+    lib->easySetopt(curl, CURLOPT_FTPPORT, "-");
+    lib->easySetopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+    lib->easySetopt(curl, CURLOPT_FTP_FILEMETHOD,
+                    static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    lib->easySetopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS,
+                    static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    lib->easySetopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    lib->easySetopt(curl, CURLOPT_UPLOAD, 1L);
+    lib->easySetopt(curl, CURLOPT_INFILESIZE_LARGE,
+                    static_cast<curl_off_t>(size));
+    lib->easySetopt(curl, CURLOPT_READFUNCTION, ReadSource);
+    lib->easySetopt(curl, CURLOPT_READDATA, &source);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                    static_cast<long>(request.connectTimeoutMs));
+    lib->easySetopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
+                    static_cast<long>(request.connectTimeoutMs));
     const long replySeconds = SecondsRoundedUp(request.replyTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
+    lib->easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
     // A data connection that stalls this long counts as a timeout.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, replySeconds);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, replySeconds);
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    const CURLcode code = lib->easyPerform(curl);
+    lib->easyCleanup(curl);
     if (code == CURLE_ABORTED_BY_CALLBACK && source.error != 0)
       return source.error;
     return FromCurl(code);
   }
+
+ private:
+  const CurlLibrary* (*load_)();
 };
 
 }  // namespace
 
 FtpUploader& SystemFtpUploader() {
-  static CurlFtpUploader uploader;
+  static CurlFtpUploader uploader(SystemCurl);
   return uploader;
+}
+
+std::unique_ptr<FtpUploader> CurlFtpUploaderWith(const CurlLibrary* (*load)()) {
+  return std::make_unique<CurlFtpUploader>(load);
 }
 
 }  // namespace rv4410::platform

@@ -90,24 +90,20 @@ class PosixSerialPort : public SerialPort {
               size_t* received) override {
     *received = 0;
     char* p = static_cast<char*>(buffer);
-    const int64_t deadline = NowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+    const int64_t deadline = Deadline(timeoutMs);
     while (*received < size) {
-      ssize_t n = ::read(fd_, p + *received, size - *received);
-      if (n > 0) {
-        *received += static_cast<size_t>(n);
-        continue;
-      }
-      // With VMIN 1 a read of nothing means a hung-up tty, never "no data
-      // yet"; it would return nothing at once for ever.
-      if (n == 0) return err::kDeviceNotConnected;
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK)
-        return SystemErrorFromErrno(errno);
-      bool hangup = false;
-      if (!WaitUntil(fd_, POLLIN, deadline, &hangup)) return 0;
-      if (hangup && !HasInput()) return err::kDeviceNotConnected;
+      size_t got = 0;
+      const Result r = ReadBy(p + *received, size - *received, deadline, &got);
+      *received += got;
+      if (r != 0 || got == 0) return r;
     }
     return 0;
+  }
+
+  Result ReadSome(void* buffer, size_t size, int timeoutMs,
+                  size_t* received) override {
+    return ReadBy(static_cast<char*>(buffer), size, Deadline(timeoutMs),
+                  received);
   }
 
   Result Write(const void* data, size_t size, size_t* written) override {
@@ -137,6 +133,33 @@ class PosixSerialPort : public SerialPort {
   void ResetDevice() override {}
 
  private:
+  static int64_t Deadline(int timeoutMs) {
+    return NowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+  }
+
+  // One read of what the tty holds, up to size, waiting for the first byte
+  // until the deadline; *received is 0 once it passed.
+  Result ReadBy(char* p, size_t size, int64_t deadline, size_t* received) {
+    *received = 0;
+    if (size == 0) return 0;
+    for (;;) {
+      ssize_t n = ::read(fd_, p, size);
+      if (n > 0) {
+        *received = static_cast<size_t>(n);
+        return 0;
+      }
+      // With VMIN 1 a read of nothing means a hung-up tty, never "no data
+      // yet"; it would return nothing at once for ever.
+      if (n == 0) return err::kDeviceNotConnected;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return SystemErrorFromErrno(errno);
+      bool hangup = false;
+      if (!WaitUntil(fd_, POLLIN, deadline, &hangup)) return 0;
+      if (hangup && !HasInput()) return err::kDeviceNotConnected;
+    }
+  }
+
   bool HasInput() const {
     int count = 0;
     return ::ioctl(fd_, FIONREAD, &count) == 0 && count > 0;

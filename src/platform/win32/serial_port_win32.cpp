@@ -45,6 +45,20 @@ class Win32SerialPort : public SerialPort {
     return ok ? 0 : LastError();
   }
 
+  // The driver says how much it holds; with nothing there, one byte is
+  // waited for under the read bound, and the next call takes the rest.
+  Result ReadSome(void* buffer, size_t size, int timeoutMs,
+                  size_t* received) override {
+    *received = 0;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(h_, &errors, &status)) return LastError();
+    size_t want = status.cbInQue;
+    if (want == 0) want = 1;
+    if (want > size) want = size;
+    return Read(buffer, want, timeoutMs, received);
+  }
+
   Result Write(const void* data, size_t size, size_t* written) override {
     DWORD put = 0;
     BOOL ok = WriteFile(h_, data, static_cast<DWORD>(size), &put, nullptr);
