@@ -27,12 +27,19 @@
  * terminating zero, so bound every read by the field's width.
  *
  * @section threads Threads
- * The library starts no thread. Each call runs on the caller's thread and
+ * The library starts no thread, and every function may be called from any
+ * number of threads at once. Each call runs on the caller's thread and
  * blocks until the unit has answered or the exchange has failed. Calls on
- * different handles may run in parallel. A call on a handle that is inside
- * another call returns 170 (#ODU_ERROR_BUSY) and changes nothing; this
- * includes a call made from a progress window procedure during
- * odu_UpdateFirmware() on the same handle.
+ * different handles run in parallel; odu_Open() calls at the same moment
+ * get different handles. A handle serves one call at a time: a call on a
+ * handle that is inside another call returns 170 (#ODU_ERROR_BUSY) and
+ * changes nothing, whichever thread makes it; this includes odu_Close(),
+ * which leaves the connection open, and a call made from a progress window
+ * procedure during odu_UpdateFirmware() on the same handle. A call that
+ * races odu_Close() on its handle either runs before the close or returns
+ * 170 or 6; a connection is never closed under a call. The settings are
+ * read from the environment during odu_Open(): a host that changes them
+ * while another thread opens must make the two take turns itself.
  *
  * @section exchanges Exchanges with the unit and their bounds
  * A function that talks to the unit sends console lines and reads the
