@@ -20,6 +20,7 @@ Result ValidateConsoleLine(const char* text) {
 Result Console::SendLine(const char* text) {
   const Result r = ValidateConsoleLine(text);
   if (r != 0) return r;
+  replyLeft_ = kMaxReplyBytes;
   return link_.SendLine(text, byteTimeoutMs_);
 }
 

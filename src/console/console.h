@@ -53,9 +53,16 @@ class Console {
 
   // Validated, then handed to the link.
   Result SendLine(const char* text);
+  // Counts against the reply's allowance: a unit that keeps sending
+  // without a prompt ends the call with 13.
   Result ReadByte(uint8_t* byte) {
+    if (replyLeft_ == 0) return err::kInvalidData;
+    --replyLeft_;
     return link_.ReadByte(byte, byteTimeoutMs_);
   }
+  // The reply to the line just sent may be this long instead of the fixed
+  // allowance every line starts with (a LOG of many records).
+  void AllowReplyBytes(size_t bytes) { replyLeft_ = bytes; }
   // One line without its end; a prompt ("... :", "... >", "... #" and the
   // blank) ends a line too and keeps its blank.
   Result ReadLine(std::string* line);
@@ -99,6 +106,8 @@ class Console {
   ConsoleTrace& trace_;
   const int longTimeoutMs_;
   int byteTimeoutMs_;
+  // Bytes the current reply may still take; SendLine renews it.
+  size_t replyLeft_ = kMaxReplyBytes;
 };
 
 template <class OnReply>
@@ -106,6 +115,8 @@ Result Console::ReadReply(ReplyShape shape, OnReply&& onReply) {
   std::string first, second;
   for (;;) {
     Result r = ReadLine(&first);
+    // A capped line or reply ends the operation, whatever the handler does.
+    if (r == err::kInvalidData) return r;
     if (IsPrompt(first.c_str())) return r;
     const size_t firstSize = first.size();
     if (shape != ReplyShape::kLines) {

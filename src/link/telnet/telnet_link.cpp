@@ -23,6 +23,8 @@ TelnetLink::~TelnetLink() = default;
 
 Result TelnetLink::Connect(const char* host, uint16_t port, int timeoutMs) {
   Close();
+  answers_ = 0;
+  answerFailure_ = 0;
   return services_.tcp->Connect(host, port, timeoutMs, &stream_);
 }
 
@@ -68,6 +70,7 @@ Result TelnetLink::Available(size_t* count) {
 }
 
 Result TelnetLink::ReceiveByte(uint8_t* byte, int timeoutMs) {
+  if (answerFailure_ != 0) return answerFailure_;
   size_t got = 0;
   Result r = Receive(byte, 1, timeoutMs, &got);
   if (r != 0) return r;
@@ -78,7 +81,7 @@ Result TelnetLink::ReceiveByte(uint8_t* byte, int timeoutMs) {
 Result TelnetLink::HandOut(uint8_t* byte) {
   if (tap_.active()) tap_.Received(byte, 1);
   protocolRx_.ProcessByte(*this, *byte);
-  return 0;
+  return answerFailure_;
 }
 
 // ---- send -----------------------------------------------------------------
@@ -88,27 +91,37 @@ Result TelnetLink::Send(const void* data, size_t size) {
   return stream_->Send(data, size, sendTimeoutMs_);
 }
 
-// A failed answer to the unit's negotiation shows at the next send or read.
+// An answer that cannot be sent within the bound ends the call at the read
+// that prompted it (as 1460: the unit stopped reading), and the link stays
+// failed. Past the cap a line's worth of negotiation goes unanswered.
 void TelnetLink::SendReply(const uint8_t* bytes, size_t size) {
-  (void)Send(bytes, size);
+  if (answerFailure_ != 0 || answers_ >= kMaxAnswersPerLine) return;
+  ++answers_;
+  const Result r = Send(bytes, size);
+  if (r != 0) answerFailure_ = r == err::kWsaTimedOut ? err::kTimeout : r;
 }
 
 Result TelnetLink::SendLine(const char* text, int byteTimeoutMs) {
+  if (answerFailure_ != 0) return answerFailure_;
   const size_t length = std::strlen(text);
   if (length > kMaxLineText) return err::kInvalidParameter;
   if (std::memchr(text, kTelnetIac, length)) return err::kInvalidParameter;
 
   char buffer[kLineBufferSize];
   // Drain what the unit sent unasked; neither the line reader nor the Telnet
-  // processor sees it.
+  // processor sees it. A unit that never stops sending ends the call.
+  size_t drained = 0;
   for (;;) {
     size_t pending = 0;
     if (Available(&pending) != 0 || pending == 0) break;
+    if (drained > kMaxReplyBytes) return err::kInvalidData;
     size_t got = 0;
     size_t want = pending < sizeof buffer ? pending : sizeof buffer;
     if (Receive(buffer, want, 0, &got) != 0 || got == 0) break;
     tap_.Received(buffer, got);
+    drained += got;
   }
+  answers_ = 0;
 
   std::memcpy(buffer, text, length);
   buffer[length] = '\n';

@@ -54,6 +54,9 @@ class TelnetLink final : public Link, private TelnetReplySink {
   void SendReply(const uint8_t* bytes, size_t size) override;
 
   static constexpr size_t kReadAhead = 65536;
+  // A unit's whole negotiation takes a handful of answers; more between two
+  // lines only feeds a unit that asks forever.
+  static constexpr int kMaxAnswersPerLine = 64;
   const platform::Services& services_;
   ByteTap& tap_;
   const int sendTimeoutMs_;
@@ -65,6 +68,9 @@ class TelnetLink final : public Link, private TelnetReplySink {
   uint8_t buffer_[kReadAhead];
   size_t begin_ = 0;
   size_t end_ = 0;
+  // Answers sent since the last line; the failure of one that could not go.
+  int answers_ = 0;
+  Result answerFailure_ = 0;
 };
 
 }  // namespace rv4410
