@@ -55,8 +55,18 @@
  *   unit works on a long operation (odu_Factory(), odu_Reset(),
  *   odu_SaveToFlash(), odu_RestorFromFlash(), odu_UpdateFirmware()).
  *
- * A bound applies to each wait, not to the whole call: a unit that keeps
- * sending keeps a call going (a reply line is capped at 64 KiB).
+ * - `ODU_LOW_SPEED_LIMIT` (bytes per second, default 10; 0 turns it off)
+ *   and `ODU_LOW_SPEED_TIME_MS` (default 30000): a call ends with 1460 when
+ *   fewer bytes than the limit allows arrive over that time (a unit that
+ *   sends a byte just inside each wait's bound). A unit at 38400 baud is
+ *   far above it, and the long operations above are not watched.
+ *
+ * A unit that keeps sending cannot keep a call going either: a reply line
+ * is capped at 64 KiB, a reply (or what is waiting unread before a line
+ * goes out) at 128 KiB, a LOG reply at 128 KiB and 1 KiB a record, NUL and
+ * Telnet bytes counted; past a cap the call ends with 13. A Telnet answer
+ * that cannot be sent within `ODU_TIMEOUT_MS` ends the call with 1460.
+ * odu_Close() therefore always ends within its logout's bounds.
  *
  * Other settings: `ODU_TELNET_PORT` (default 23) and `ODU_FTP_PORT`
  * (default 21), the unit's console and FTP ports; `ODU_SERIAL_PORT`, the
@@ -67,16 +77,17 @@
  * transcript of the console with the passwords masked.
  *
  * Any exchange with the unit can fail with:
- * - 1460 (#ODU_ERROR_TIMEOUT): no byte arrived within the bound, or a
- *   serial write or its echo moved fewer bytes than expected;
+ * - 1460 (#ODU_ERROR_TIMEOUT): no byte arrived within the bound, the unit
+ *   sent slower than the low-speed limit, a Telnet answer could not be sent,
+ *   or a serial write or its echo moved fewer bytes than expected;
  * - 1226 (#ODU_ERROR_GRACEFUL_DISCONNECT): the unit closed the network
  *   connection;
  * - 1167 (#ODU_ERROR_DEVICE_NOT_CONNECTED): the unit's serial port went
  *   away;
  * - 22 (#ODU_ERROR_BAD_COMMAND), 13 (#ODU_ERROR_INVALID_DATA) or 1
  *   (#ODU_ERROR_INVALID_FUNCTION): the unit answered with a "!" error line
- *   (code 1, code 3, any other code); 13 also for a reply line longer than
- *   64 KiB;
+ *   (code 1, code 3, any other code); 13 also for a reply past its cap
+ *   (see above);
  * - a Windows Sockets number (for example 10054, the connection was reset)
  *   or a system error number of the serial port.
  *

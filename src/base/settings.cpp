@@ -51,6 +51,10 @@ Settings Settings::From(const SettingSource& source) {
       read.Number("ODU_CONNECT_TIMEOUT_MS", s.connectTimeoutMs, 1, 86400000));
   s.longTimeoutMs = static_cast<int>(
       read.Number("ODU_LONG_TIMEOUT_MS", s.longTimeoutMs, 1, 86400000));
+  s.lowSpeedLimit = static_cast<int>(
+      read.Number("ODU_LOW_SPEED_LIMIT", s.lowSpeedLimit, 0, 100000000));
+  s.lowSpeedTimeMs = static_cast<int>(
+      read.Number("ODU_LOW_SPEED_TIME_MS", s.lowSpeedTimeMs, 1, 86400000));
   read.TextInto("ODU_TRACE", &s.tracePath);
   s.usbVendorId = static_cast<uint16_t>(
       read.Number("ODU_USB_VENDOR_ID", s.usbVendorId, 0, 0xFFFF, 16));

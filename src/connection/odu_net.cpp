@@ -12,7 +12,9 @@ namespace {
 std::unique_ptr<Link> MakeTelnetLink(const Settings& settings,
                                      const platform::Services& services,
                                      ByteTap& trace) {
-  return std::make_unique<TelnetLink>(services, trace, settings.timeoutMs);
+  return std::make_unique<TelnetLink>(
+      services, trace, settings.timeoutMs,
+      LowSpeedLimit{settings.lowSpeedLimit, settings.lowSpeedTimeMs});
 }
 
 }  // namespace

@@ -9,10 +9,13 @@ namespace rv4410 {
 
 COduUsb::COduUsb(const Settings& settings, const platform::Services& services,
                  TraceFiles& traces)
-    : COduNet(settings, services, traces,
-              [](const platform::Services& os, ByteTap& trace) {
-                return std::make_unique<SerialLink>(os, trace);
-              }) {}
+    : COduNet(
+          settings, services, traces,
+          [&settings](const platform::Services& os, ByteTap& trace) {
+            return std::make_unique<SerialLink>(
+                os, trace,
+                LowSpeedLimit{settings.lowSpeedLimit, settings.lowSpeedTimeMs});
+          }) {}
 
 // The port goes with the connection (library unload destroys connections
 // without Close); no "LOGOUT" is sent here.

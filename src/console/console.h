@@ -91,8 +91,12 @@ class Console {
     explicit LongOperation(Console& console)
         : console_(console), saved_(console.byteTimeoutMs_) {
       console_.byteTimeoutMs_ = console_.longTimeoutMs_;
+      console_.link_.LongOperation(true);
     }
-    ~LongOperation() { console_.byteTimeoutMs_ = saved_; }
+    ~LongOperation() {
+      console_.byteTimeoutMs_ = saved_;
+      console_.link_.LongOperation(false);
+    }
     LongOperation(const LongOperation&) = delete;
     LongOperation& operator=(const LongOperation&) = delete;
 

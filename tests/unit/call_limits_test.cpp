@@ -3,6 +3,8 @@
 // stops taking the answers to its own negotiation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,6 +200,111 @@ TEST(CallLimits, AnEndlessTelnetUnitEndsEveryCall) {
           << op << " / " << unit.what;
       EXPECT_LE(connector.traffic.sends, 8 + 64 * 4)
           << op << " / " << unit.what;
+    }
+  }
+}
+
+class ManualClock final : public platform::Clock {
+ public:
+  int64_t MonotonicMs() override { return now; }
+  void SleepMs(int ms) override { now += ms; }
+  int64_t UnixSeconds() override { return 1700000000 + now / 1000; }
+  long TimeZoneOffsetSeconds() override { return 0; }
+  int64_t now = 0;
+};
+
+// A reply (the echo first) handed out `chunk` bytes a receive, each receive
+// taking `gapMs` on the clock; nothing is ever waiting to be drained.
+class PacedStream final : public platform::TcpStream {
+ public:
+  PacedStream(ManualClock& clock, std::string reply, size_t chunk, int gapMs)
+      : clock_(clock), reply_(std::move(reply)), chunk_(chunk), gapMs_(gapMs) {}
+  Result Receive(void* buffer, size_t size, int timeoutMs,
+                 size_t* received) override {
+    *received = 0;
+    if (position_ == reply_.size()) {
+      clock_.now += timeoutMs;
+      return err::kTimeout;
+    }
+    clock_.now += gapMs_;
+    size_t n = std::min({chunk_, size, reply_.size() - position_});
+    std::memcpy(buffer, reply_.data() + position_, n);
+    position_ += n;
+    *received = n;
+    return 0;
+  }
+  Result Send(const void*, size_t, int) override { return 0; }
+  Result Available(size_t* count) override {
+    *count = 0;
+    return 0;
+  }
+  Result PeerAddress(std::string*) override { return err::kWsaNotConn; }
+
+ private:
+  ManualClock& clock_;
+  std::string reply_;
+  size_t chunk_;
+  int gapMs_;
+  size_t position_ = 0;
+};
+
+class PacedConnector final : public platform::TcpConnector {
+ public:
+  explicit PacedConnector(std::function<std::unique_ptr<PacedStream>()> make)
+      : make_(std::move(make)) {}
+  Result Connect(const char*, uint16_t, int,
+                 std::unique_ptr<platform::TcpStream>* stream) override {
+    *stream = make_();
+    return 0;
+  }
+
+ private:
+  std::function<std::unique_ptr<PacedStream>()> make_;
+};
+
+// With a limit of 100 bytes a second over 10 s: a drip ends the call within
+// one window (and one gap), a 38400-baud line and a long operation's
+// silence do not.
+TEST(CallLimits, ASlowUnitEndsTheCallWithinTheLowSpeedWindow) {
+  std::string lines;
+  while (lines.size() < 20000) lines += "Word 15: 00000005\r\n";
+  const struct {
+    const char* what;
+    std::string reply;
+    size_t chunk;
+    int gapMs;
+    bool longOperation;
+    Result expected;
+  } kUnits[] = {
+      {"drips a byte just inside each bound", Endless("x"), 1, 2400, false,
+       err::kTimeout},
+      {"drips a line", Endless("x\r\n"), 3, 2400, false, err::kTimeout},
+      {"runs at 38400 baud", lines + kPrompt, 384, 100, false, 0},
+      {"works on a long operation", std::string("FBACKUP\r\n") + kPrompt, 64,
+       100000, true, 0},
+      {"is as silent outside one", std::string("SET X\r\n") + kPrompt, 64,
+       100000, false, err::kTimeout},
+  };
+  constexpr int kWindowMs = 10000;
+  for (const auto& unit : kUnits) {
+    ManualClock clock;
+    ConnectionParts parts;
+    parts.Set("ODU_LOW_SPEED_LIMIT", "100")
+        .Set("ODU_LOW_SPEED_TIME_MS", std::to_string(kWindowMs))
+        .Set("ODU_LONG_TIMEOUT_MS", "200000");
+    PacedConnector connector([&] {
+      return std::make_unique<PacedStream>(clock, unit.reply, unit.chunk,
+                                           unit.gapMs);
+    });
+    parts.services.tcp = &connector;
+    parts.services.clock = &clock;
+    COduNet connection(parts.settings(), parts.services, parts.traces);
+    ASSERT_EQ(connection.link().Connect("127.0.0.1", 23, 1000), 0u);
+    const Result r = unit.longOperation ? connection.SaveToFlash()
+                                        : connection.Execute("SET X");
+    EXPECT_EQ(r, unit.expected) << unit.what;
+    if (unit.expected == err::kTimeout) {
+      EXPECT_LE(clock.now, kWindowMs + unit.gapMs) << unit.what;
     }
   }
 }

@@ -11,8 +11,9 @@ constexpr int kLineGapMs = 50;
 
 }  // namespace
 
-SerialLink::SerialLink(const platform::Services& services, ByteTap& tap)
-    : services_(services), tap_(tap) {}
+SerialLink::SerialLink(const platform::Services& services, ByteTap& tap,
+                       LowSpeedLimit lowSpeed)
+    : services_(services), tap_(tap), lowSpeed_(services, lowSpeed) {}
 
 SerialLink::~SerialLink() = default;
 
@@ -24,6 +25,7 @@ Result SerialLink::Open(const std::string& device, int readTimeoutMs) {
   if (r != 0) return r;
   port_ = std::move(port);
   port_->ResetDevice();
+  lowSpeed_.Restart();
   return 0;
 }
 
@@ -42,6 +44,7 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
 
   services_.clock->SleepMs(kLineGapMs);
   port_->Purge();
+  lowSpeed_.Restart();
 
   const size_t length = std::strlen(text);
   size_t moved = 0;
@@ -56,6 +59,7 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
     std::string echo(length, '\0');
     r = port_->Read(&echo[0], length, byteTimeoutMs, &moved);
     if (moved > 0) tap_.Received(echo.data(), moved);
+    if (r == 0) r = lowSpeed_.Received(moved);
     if (r != 0) return FailLine(r, true);
     if (moved < length) return FailLine(err::kTimeout, true);
   }
@@ -85,7 +89,7 @@ Result SerialLink::ReadByte(uint8_t* byte, int timeoutMs) {
   if (got == 0) return err::kTimeout;
   tap_.Received(&b, 1);
   *byte = b;
-  return 0;
+  return lowSpeed_.Received(1);
 }
 
 }  // namespace rv4410

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/link.h"
+#include "link/low_speed_watch.h"
 #include "platform/services.h"
 
 namespace rv4410 {
@@ -13,7 +14,8 @@ namespace rv4410 {
 class SerialLink final : public Link {
  public:
   // The services must outlive the link; each is looked up at its use.
-  SerialLink(const platform::Services& services, ByteTap& tap);
+  SerialLink(const platform::Services& services, ByteTap& tap,
+             LowSpeedLimit lowSpeed = {});
   // Closes the port without a word to the unit.
   ~SerialLink() override;
 
@@ -29,6 +31,7 @@ class SerialLink final : public Link {
   Result ReadByte(uint8_t* byte, int timeoutMs) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
+  void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
  private:
   // Marks the link broken when a failure leaves part of a line with the
@@ -42,6 +45,7 @@ class SerialLink final : public Link {
   // Non-zero once a line went out in part: the unit holds half a command
   // that any later byte would complete, so nothing more is written.
   Result broken_ = 0;
+  LowSpeedWatch lowSpeed_;
 };
 
 }  // namespace rv4410

@@ -14,8 +14,11 @@ constexpr uint8_t kTelnetIac = 255;
 }  // namespace
 
 TelnetLink::TelnetLink(const platform::Services& services, ByteTap& tap,
-                       int sendTimeoutMs)
-    : services_(services), tap_(tap), sendTimeoutMs_(sendTimeoutMs) {}
+                       int sendTimeoutMs, LowSpeedLimit lowSpeed)
+    : services_(services),
+      tap_(tap),
+      sendTimeoutMs_(sendTimeoutMs),
+      lowSpeed_(services, lowSpeed) {}
 
 TelnetLink::~TelnetLink() = default;
 
@@ -25,6 +28,7 @@ Result TelnetLink::Connect(const char* host, uint16_t port, int timeoutMs) {
   Close();
   answers_ = 0;
   answerFailure_ = 0;
+  lowSpeed_.Restart();
   return services_.tcp->Connect(host, port, timeoutMs, &stream_);
 }
 
@@ -52,6 +56,8 @@ Result TelnetLink::Receive(void* buffer, size_t size, int timeoutMs,
     if (got == 0) return 0;
     begin_ = 0;
     end_ = got;
+    r = lowSpeed_.Received(got);
+    if (r != 0) return r;
   }
   size_t n = end_ - begin_;
   if (n > size) n = size;
@@ -122,6 +128,7 @@ Result TelnetLink::SendLine(const char* text, int byteTimeoutMs) {
     drained += got;
   }
   answers_ = 0;
+  lowSpeed_.Restart();
 
   std::memcpy(buffer, text, length);
   buffer[length] = '\n';

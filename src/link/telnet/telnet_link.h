@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/link.h"
+#include "link/low_speed_watch.h"
 #include "link/telnet/protocol_rx.h"
 #include "platform/services.h"
 
@@ -20,7 +21,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // The services must outlive the link; their connector is looked up at
   // each connect.
   TelnetLink(const platform::Services& services, ByteTap& tap,
-             int sendTimeoutMs);
+             int sendTimeoutMs, LowSpeedLimit lowSpeed = {});
   ~TelnetLink() override;
 
   Result Connect(const char* host, uint16_t port, int timeoutMs);
@@ -38,6 +39,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   }
   Result PeerAddress(std::string* address) override;
   void Close() override;
+  void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
   // Bytes receivable at once, buffered ones included.
   Result Available(size_t* count);
@@ -71,6 +73,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // Answers sent since the last line; the failure of one that could not go.
   int answers_ = 0;
   Result answerFailure_ = 0;
+  LowSpeedWatch lowSpeed_;
 };
 
 }  // namespace rv4410
