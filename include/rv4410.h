@@ -300,8 +300,9 @@ void ODU_API odu_GetDllVersion(char *buffer, int32_t size);
  * @param password the unit's console password.
  * @retval 0 the handle names the open connection.
  * @retval 87 a null argument (`target` for the network), an unknown kind, or
- * a password with a line break (or, on the network, a 0xFF byte or more than
- * 254 characters).
+ * a password with a control byte (0x00 to 0x1F or 0x7F, refused before
+ * anything is sent; or, on the network, a 0xFF byte or more than 254
+ * characters).
  * @retval 113 all 256 handles are in use.
  * @retval 86 the unit rejected the password (over USB: twice).
  * @retval 1058 the login dialogue did not show the expected prompts.
@@ -429,8 +430,9 @@ uint32_t ODU_API odu_SetIpAddress(int32_t handle,
  * @param handle an open connection.
  * @param password the new password, sent without white space at either end.
  * @retval 0 set.
- * @retval 87 `password` is null; or it holds a line break or one of the
- * pairs ": ", "> " or "# " (the console ends its reply lines there, so the
+ * @retval 87 `password` is null; or it holds a control byte (0x00 to 0x1F
+ * or 0x7F: a line break, or a byte the console would take as editing the
+ * line) or one of the pairs ": ", "> " or "# " (the console ends its reply lines there, so the
  * unit's later STATUS replies would be split and could show a false
  * prompt); or it is longer than 245 characters (the command line would pass
  * 254). Nothing is sent then.
@@ -449,7 +451,8 @@ uint32_t ODU_API odu_SetPassword(int32_t handle, const char *password);
  * @param server the server's name or address, sent without white space at
  * either end.
  * @retval 0 set.
- * @retval 87 `server` is null, or holds a line break, ": ", "> " or "# ",
+ * @retval 87 `server` is null, or holds a control byte (0x00 to 0x1F or
+ * 0x7F), ": ", "> " or "# ",
  * or is longer than 250 characters; nothing is sent.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval other a failed exchange (see @ref exchanges).

@@ -40,6 +40,8 @@ COduNet::~COduNet() = default;
 
 Result COduNet::Open(const char* target, const char* password) {
   if (!target || !password) return err::kInvalidParameter;
+  // Refused before any byte goes to the unit.
+  if (ValidateConsoleLine(password) != 0) return err::kInvalidParameter;
   std::string host;
   uint16_t port = 0;
   if (!SplitNetworkTarget(target, settings_.telnetPort, &host, &port))

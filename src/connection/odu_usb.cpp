@@ -22,6 +22,7 @@ COduUsb::COduUsb(const Settings& settings, const platform::Services& services,
 COduUsb::~COduUsb() = default;
 
 Result COduUsb::Open(const char* /*target*/, const char* password) {
+  if (ValidateConsoleLine(password) != 0) return err::kInvalidParameter;
   std::string device = settings_.serialPort;
   if (device.empty()) {
     Result r =

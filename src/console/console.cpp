@@ -13,7 +13,10 @@ Console::Console(Link& link, ConsoleTrace& trace, int timeoutMs,
 
 Result ValidateConsoleLine(const char* text) {
   if (!text) return err::kInvalidParameter;
-  if (std::strpbrk(text, "\r\n")) return err::kInvalidParameter;
+  for (const char* p = text; *p; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20 || byte == 0x7F) return err::kInvalidParameter;
+  }
   return 0;
 }
 

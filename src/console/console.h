@@ -27,8 +27,10 @@ enum class ReplyShape {
   kStrictPairs,
 };
 
-// 87 for a text that is no single console line (null, CR or LF inside);
-// every line is checked here before any link sees it.
+// 87 for a text that is no single console line (null, or any control byte
+// inside: CR and LF would end it early, and a console that edits its line
+// would take DEL, BS, ^U and the like as editing, so what ran would not be
+// what was asked); every line is checked here before any link sees it.
 Result ValidateConsoleLine(const char* text);
 
 // One line of a reply, or one pair joined, as the reply loop hands it on.
