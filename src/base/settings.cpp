@@ -59,8 +59,9 @@ Settings Settings::From(const SettingSource& source) {
   s.usbVendorId = static_cast<uint16_t>(
       read.Number("ODU_USB_VENDOR_ID", s.usbVendorId, 0, 0xFFFF, 16));
   read.TextInto("ODU_SERIAL_PORT", &s.serialPort);
-  // An empty password is a password: it is taken as set.
-  source.Lookup("ODU_FIRMWARE_PASSWORD", &s.firmwarePassword);
+  // Empty means unset here as for every other setting: the account has
+  // its documented password, and an empty one cannot log in to it.
+  read.TextInto("ODU_FIRMWARE_PASSWORD", &s.firmwarePassword);
   return s;
 }
 

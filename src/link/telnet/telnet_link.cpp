@@ -28,6 +28,7 @@ Result TelnetLink::Connect(const char* host, uint16_t port, int timeoutMs) {
   Close();
   answers_ = 0;
   answerFailure_ = 0;
+  reset_ = false;
   lowSpeed_.Restart();
   return services_.tcp->Connect(host, port, timeoutMs, &stream_);
 }
@@ -51,7 +52,7 @@ Result TelnetLink::Receive(void* buffer, size_t size, int timeoutMs,
   if (begin_ == end_) {
     if (!stream_) return err::kWsaNotConn;
     size_t got = 0;
-    Result r = stream_->Receive(buffer_, kReadAhead, timeoutMs, &got);
+    Result r = Noted(stream_->Receive(buffer_, kReadAhead, timeoutMs, &got));
     if (r != 0) return r;
     if (got == 0) return 0;
     begin_ = 0;
@@ -80,7 +81,9 @@ Result TelnetLink::ReceiveByte(uint8_t* byte, int timeoutMs) {
   size_t got = 0;
   Result r = Receive(byte, 1, timeoutMs, &got);
   if (r != 0) return r;
-  if (got == 0) return err::kGracefulDisconnect;
+  // A reset that an earlier send or drain was told of leaves the socket
+  // looking closed: it is still a reset.
+  if (got == 0) return reset_ ? err::kWsaConnReset : err::kGracefulDisconnect;
   return HandOut(byte);
 }
 
@@ -94,7 +97,7 @@ Result TelnetLink::HandOut(uint8_t* byte) {
 
 Result TelnetLink::Send(const void* data, size_t size) {
   if (!stream_) return err::kWsaNotConn;
-  return stream_->Send(data, size, sendTimeoutMs_);
+  return Noted(stream_->Send(data, size, sendTimeoutMs_));
 }
 
 // An answer that cannot be sent within the bound ends the call at the read

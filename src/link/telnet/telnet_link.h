@@ -53,6 +53,11 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // The byte to the tap and the Telnet processor.
   Result HandOut(uint8_t* byte);
   Result Send(const void* data, size_t size);
+  // The stream's result, a reset remembered.
+  Result Noted(Result r) {
+    if (r == err::kWsaConnReset) reset_ = true;
+    return r;
+  }
   void SendReply(const uint8_t* bytes, size_t size) override;
 
   static constexpr size_t kReadAhead = 65536;
@@ -73,6 +78,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // Answers sent since the last line; the failure of one that could not go.
   int answers_ = 0;
   Result answerFailure_ = 0;
+  bool reset_ = false;
   LowSpeedWatch lowSpeed_;
 };
 
