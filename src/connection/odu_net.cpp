@@ -139,7 +139,9 @@ Result COduNet::UpdateFirmware(const char* file, HWND window,
   access.ftpPort = settings_.ftpPort;
   access.password = settings_.firmwarePassword;
   access.connectTimeoutMs = settings_.connectTimeoutMs;
-  access.replyTimeoutMs = settings_.timeoutMs;
+  // The unit's FTP server confirms a stored image only once it is written.
+  access.replyTimeoutMs = settings_.longTimeoutMs;
+  access.dataTimeoutMs = settings_.timeoutMs;
   return commands::UpdateFirmware(console_, access, firmwareServices(), file,
                                   window, message);
 }

@@ -140,7 +140,8 @@ class CurlFtpUploader : public FtpUploader {
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
     // A data connection that stalls this long counts as a timeout.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, replySeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     SecondsRoundedUp(request.dataTimeoutMs));
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
