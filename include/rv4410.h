@@ -27,12 +27,19 @@
  * terminating zero, so bound every read by the field's width.
  *
  * @section threads Threads
- * The library starts no thread. Each call runs on the caller's thread and
+ * The library starts no thread, and every function may be called from any
+ * number of threads at once. Each call runs on the caller's thread and
  * blocks until the unit has answered or the exchange has failed. Calls on
- * different handles may run in parallel. A call on a handle that is inside
- * another call returns 170 (#ODU_ERROR_BUSY) and changes nothing; this
- * includes a call made from a progress window procedure during
- * odu_UpdateFirmware() on the same handle.
+ * different handles run in parallel; odu_Open() calls at the same moment
+ * get different handles. A handle serves one call at a time: a call on a
+ * handle that is inside another call returns 170 (#ODU_ERROR_BUSY) and
+ * changes nothing, whichever thread makes it; this includes odu_Close(),
+ * which leaves the connection open, and a call made from a progress window
+ * procedure during odu_UpdateFirmware() on the same handle. A call that
+ * races odu_Close() on its handle either runs before the close or returns
+ * 170 or 6; a connection is never closed under a call. The settings are
+ * read from the environment during odu_Open(): a host that changes them
+ * while another thread opens must make the two take turns itself.
  *
  * @section exchanges Exchanges with the unit and their bounds
  * A function that talks to the unit sends console lines and reads the
@@ -48,8 +55,18 @@
  *   unit works on a long operation (odu_Factory(), odu_Reset(),
  *   odu_SaveToFlash(), odu_RestorFromFlash(), odu_UpdateFirmware()).
  *
- * A bound applies to each wait, not to the whole call: a unit that keeps
- * sending keeps a call going (a reply line is capped at 64 KiB).
+ * - `ODU_LOW_SPEED_LIMIT` (bytes per second, default 10; 0 turns it off)
+ *   and `ODU_LOW_SPEED_TIME_MS` (default 30000): a call ends with 1460 when
+ *   fewer bytes than the limit allows arrive over that time (a unit that
+ *   sends a byte just inside each wait's bound). A unit at 38400 baud is
+ *   far above it, and the long operations above are not watched.
+ *
+ * A unit that keeps sending cannot keep a call going either: a reply line
+ * is capped at 64 KiB, a reply (or what is waiting unread before a line
+ * goes out) at 128 KiB, a LOG reply at 128 KiB and 1 KiB a record, NUL and
+ * Telnet bytes counted; past a cap the call ends with 13. A Telnet answer
+ * that cannot be sent within `ODU_TIMEOUT_MS` ends the call with 1460.
+ * odu_Close() therefore always ends within its logout's bounds.
  *
  * Other settings: `ODU_TELNET_PORT` (default 23) and `ODU_FTP_PORT`
  * (default 21), the unit's console and FTP ports; `ODU_SERIAL_PORT`, the
@@ -60,16 +77,17 @@
  * transcript of the console with the passwords masked.
  *
  * Any exchange with the unit can fail with:
- * - 1460 (#ODU_ERROR_TIMEOUT): no byte arrived within the bound, or a
- *   serial write or its echo moved fewer bytes than expected;
+ * - 1460 (#ODU_ERROR_TIMEOUT): no byte arrived within the bound, the unit
+ *   sent slower than the low-speed limit, a Telnet answer could not be sent,
+ *   or a serial write or its echo moved fewer bytes than expected;
  * - 1226 (#ODU_ERROR_GRACEFUL_DISCONNECT): the unit closed the network
  *   connection;
  * - 1167 (#ODU_ERROR_DEVICE_NOT_CONNECTED): the unit's serial port went
  *   away;
  * - 22 (#ODU_ERROR_BAD_COMMAND), 13 (#ODU_ERROR_INVALID_DATA) or 1
  *   (#ODU_ERROR_INVALID_FUNCTION): the unit answered with a "!" error line
- *   (code 1, code 3, any other code); 13 also for a reply line longer than
- *   64 KiB;
+ *   (code 1, code 3, any other code); 13 also for a reply past its cap
+ *   (see above);
  * - a Windows Sockets number (for example 10054, the connection was reset)
  *   or a system error number of the serial port.
  *
@@ -282,8 +300,9 @@ void ODU_API odu_GetDllVersion(char *buffer, int32_t size);
  * @param password the unit's console password.
  * @retval 0 the handle names the open connection.
  * @retval 87 a null argument (`target` for the network), an unknown kind, or
- * a password with a line break (or, on the network, a 0xFF byte or more than
- * 254 characters).
+ * a password with a control byte (0x00 to 0x1F or 0x7F, refused before
+ * anything is sent; or, on the network, a 0xFF byte or more than 254
+ * characters).
  * @retval 113 all 256 handles are in use.
  * @retval 86 the unit rejected the password (over USB: twice).
  * @retval 1058 the login dialogue did not show the expected prompts.
@@ -411,8 +430,9 @@ uint32_t ODU_API odu_SetIpAddress(int32_t handle,
  * @param handle an open connection.
  * @param password the new password, sent without white space at either end.
  * @retval 0 set.
- * @retval 87 `password` is null; or it holds a line break or one of the
- * pairs ": ", "> " or "# " (the console ends its reply lines there, so the
+ * @retval 87 `password` is null; or it holds a control byte (0x00 to 0x1F
+ * or 0x7F: a line break, or a byte the console would take as editing the
+ * line) or one of the pairs ": ", "> " or "# " (the console ends its reply lines there, so the
  * unit's later STATUS replies would be split and could show a false
  * prompt); or it is longer than 245 characters (the command line would pass
  * 254). Nothing is sent then.
@@ -431,7 +451,8 @@ uint32_t ODU_API odu_SetPassword(int32_t handle, const char *password);
  * @param server the server's name or address, sent without white space at
  * either end.
  * @retval 0 set.
- * @retval 87 `server` is null, or holds a line break, ": ", "> " or "# ",
+ * @retval 87 `server` is null, or holds a control byte (0x00 to 0x1F or
+ * 0x7F), ": ", "> " or "# ",
  * or is longer than 250 characters; nothing is sent.
  * @retval 6 no open connection. @retval 170 the handle is busy.
  * @retval other a failed exchange (see @ref exchanges).

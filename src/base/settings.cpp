@@ -51,12 +51,17 @@ Settings Settings::From(const SettingSource& source) {
       read.Number("ODU_CONNECT_TIMEOUT_MS", s.connectTimeoutMs, 1, 86400000));
   s.longTimeoutMs = static_cast<int>(
       read.Number("ODU_LONG_TIMEOUT_MS", s.longTimeoutMs, 1, 86400000));
+  s.lowSpeedLimit = static_cast<int>(
+      read.Number("ODU_LOW_SPEED_LIMIT", s.lowSpeedLimit, 0, 100000000));
+  s.lowSpeedTimeMs = static_cast<int>(
+      read.Number("ODU_LOW_SPEED_TIME_MS", s.lowSpeedTimeMs, 1, 86400000));
   read.TextInto("ODU_TRACE", &s.tracePath);
   s.usbVendorId = static_cast<uint16_t>(
       read.Number("ODU_USB_VENDOR_ID", s.usbVendorId, 0, 0xFFFF, 16));
   read.TextInto("ODU_SERIAL_PORT", &s.serialPort);
-  // An empty password is a password: it is taken as set.
-  source.Lookup("ODU_FIRMWARE_PASSWORD", &s.firmwarePassword);
+  // Empty means unset here as for every other setting: the account has
+  // its documented password, and an empty one cannot log in to it.
+  read.TextInto("ODU_FIRMWARE_PASSWORD", &s.firmwarePassword);
   return s;
 }
 

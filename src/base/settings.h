@@ -22,6 +22,10 @@ struct Settings {
   int timeoutMs = 3000;
   int connectTimeoutMs = 10000;
   int longTimeoutMs = 180000;
+  // Fewer bytes a second than this over lowSpeedTimeMs end a call; far
+  // below a 38400-baud line (3840 bytes a second). 0 turns it off.
+  int lowSpeedLimit = 10;
+  int lowSpeedTimeMs = 30000;
   std::string tracePath;
   uint16_t usbVendorId = 0x1209;
   std::string serialPort;

@@ -18,6 +18,13 @@ inline constexpr size_t kLineBufferSize = 256;
 inline constexpr size_t kMaxLineText = kLineBufferSize - 2;
 // A line that grows past this without an end fails the read with 13.
 inline constexpr size_t kMaxReceivedLine = 64 * 1024;
+// A reply (the login banner included) or the bytes drained ahead of a line
+// may not grow past this, NUL and Telnet bytes counted, or the call ends
+// with 13: twice a capped line, so the line's own 13 shows first.
+inline constexpr size_t kMaxReplyBytes = 2 * kMaxReceivedLine;
+// What one logged record's line may take of a LOG reply: several times the
+// longest line a unit writes.
+inline constexpr size_t kMaxLogLineBytes = 1024;
 
 // ASCII character classes, whatever the C library's locale says.
 constexpr bool IsSpace(char c) {

@@ -1,4 +1,6 @@
 // Logged records (LOG) and the measurement on demand (MEASURE).
+#include <algorithm>
+
 #include "base/calendar.h"
 #include "base/text.h"
 #include "commands/commands.h"
@@ -204,6 +206,10 @@ Result GetPHD(Console& console, OduPhdRecord* records, uint32_t start,
   for (int attempt = 0; attempt < kLogTries; ++attempt) {
     failure = console.SendLine(command.c_str());
     if (failure != 0) continue;
+    // A reply past a full ring would overwrite records anyway.
+    console.AllowReplyBytes(kMaxReplyBytes +
+                            std::min<uint32_t>(count, LogRingSize) *
+                                kMaxLogLineBytes);
     uint32_t expected = first;
     bool outOfOrder = false;
     const auto next = [&](Result parsed) {

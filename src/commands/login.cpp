@@ -79,9 +79,12 @@ Result SerialLogin(Console& console, platform::Clock& clock,
   std::string line;
   for (int answered = 0;; ++answered) {
     // A failed read leaves an empty or partial line, which is answered like
-    // any other; the answer's own SendLine then reports a dead line.
-    (void)console.ReadLine(&line);
-    if (line.empty()) (void)console.ReadLine(&line);
+    // any other; the answer's own SendLine then reports a dead line. A line
+    // or reply past its cap ends the login: answering it would only read on.
+    Result read = console.ReadLine(&line);
+    if (read != err::kInvalidData && line.empty())
+      read = console.ReadLine(&line);
+    if (read == err::kInvalidData) return read;
 
     const LoginStep step = ClassifyLoginLine(line);
     if (step == LoginStep::kBanner) return 0;

@@ -49,30 +49,52 @@ Result ParseBlockLine(uint8_t* text, const std::string& line) {
 
 namespace commands {
 
+namespace {
+
+// A pair's second line is a word only when it is all hex digits: Telnet
+// negotiation that the unit sends mid-reply arrives as lines of its own and
+// would otherwise read as the word 0.
+bool WordValue(const char* line, uint32_t* word) {
+  const std::string text = Trim(line);
+  if (text.empty() || text.size() > 8) return false;
+  for (char c : text)
+    if (HexDigit(c) < 0) return false;
+  *word = static_cast<uint32_t>(ParseHex(text.c_str()));
+  return true;
+}
+
+}  // namespace
+
 // Pairs as the status reply comes; each pair's second line is the word.
-// A "!" reply is a failed read, not the value 0xBAD of "bad command". Only a
-// pair keyed by the word's own address carries it: Telnet negotiation that
-// the unit sends mid-reply arrives as lines of its own and would otherwise
-// read as the word 0.
+// A "!" reply is a failed read, not the value 0xBAD of "bad command". The
+// pair keyed by the word's own address wins; otherwise the last pair that
+// holds a word (a unit may key it "Word 15:"). None gives 13, so that a
+// caller never goes on with a value the unit did not send.
 Result ReadWord(Console& console, uint32_t address, uint32_t* value) {
   char command[24];
   std::snprintf(command, sizeof command, "APM %x", address);
   Result r = console.SendLine(command);
   if (r != 0) return r;
-  bool found = false;
+  bool keyed = false, found = false;
   uint32_t word = 0;
   r = console.ReadReply(ReplyShape::kStrictPairs, [&](const ReplyText& reply) {
     const Result error = ParseErrorLine(reply.text.c_str());
     if (error != 0) return error;
+    uint32_t candidate = 0;
+    if (!WordValue(reply.second(), &candidate)) return Result(0);
     const std::string first(reply.first());
     const std::string key = GetField(first.c_str(), 0, kFieldDelimiters);
-    if (key.empty() || ParseHex(key.c_str()) != address) return Result(0);
-    word = ParseHex(reply.second());
-    found = true;
+    const bool ownKey = !key.empty() && ParseHex(key.c_str()) == address;
+    if (ownKey || !keyed) {
+      word = candidate;
+      found = true;
+      keyed = keyed || ownKey;
+    }
     return Result(0);
   });
   if (r != 0) return r;
-  if (found) *value = word;
+  if (!found) return err::kInvalidData;
+  *value = word;
   return 0;
 }
 

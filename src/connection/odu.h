@@ -3,6 +3,7 @@
 // overrides it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -48,9 +49,11 @@ class COdu {
   virtual Result ReadLine(std::string* line);                     // 30
   virtual Result Login(const char* password);                     // 31
 
-  // Set while an export runs on this connection, so that a re-entrant call
-  // (from a progress window procedure) is refused instead of interleaving.
-  bool busy = false;
+  // Set while an export runs on this connection, so that a second call (from
+  // another thread, or re-entrant from a progress window procedure) is
+  // refused instead of interleaving. It stays set once the connection has
+  // been closed: a call that found it just before the close is refused too.
+  std::atomic<bool> busy{false};
 };
 
 }  // namespace rv4410

@@ -12,7 +12,9 @@ namespace {
 std::unique_ptr<Link> MakeTelnetLink(const Settings& settings,
                                      const platform::Services& services,
                                      ByteTap& trace) {
-  return std::make_unique<TelnetLink>(services, trace, settings.timeoutMs);
+  return std::make_unique<TelnetLink>(
+      services, trace, settings.timeoutMs,
+      LowSpeedLimit{settings.lowSpeedLimit, settings.lowSpeedTimeMs});
 }
 
 }  // namespace
@@ -38,6 +40,8 @@ COduNet::~COduNet() = default;
 
 Result COduNet::Open(const char* target, const char* password) {
   if (!target || !password) return err::kInvalidParameter;
+  // Refused before any byte goes to the unit.
+  if (ValidateConsoleLine(password) != 0) return err::kInvalidParameter;
   std::string host;
   uint16_t port = 0;
   if (!SplitNetworkTarget(target, settings_.telnetPort, &host, &port))
@@ -135,7 +139,9 @@ Result COduNet::UpdateFirmware(const char* file, HWND window,
   access.ftpPort = settings_.ftpPort;
   access.password = settings_.firmwarePassword;
   access.connectTimeoutMs = settings_.connectTimeoutMs;
-  access.replyTimeoutMs = settings_.timeoutMs;
+  // The unit's FTP server confirms a stored image only once it is written.
+  access.replyTimeoutMs = settings_.longTimeoutMs;
+  access.dataTimeoutMs = settings_.timeoutMs;
   return commands::UpdateFirmware(console_, access, firmwareServices(), file,
                                   window, message);
 }

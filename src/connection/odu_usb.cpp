@@ -9,16 +9,20 @@ namespace rv4410 {
 
 COduUsb::COduUsb(const Settings& settings, const platform::Services& services,
                  TraceFiles& traces)
-    : COduNet(settings, services, traces,
-              [](const platform::Services& os, ByteTap& trace) {
-                return std::make_unique<SerialLink>(os, trace);
-              }) {}
+    : COduNet(
+          settings, services, traces,
+          [&settings](const platform::Services& os, ByteTap& trace) {
+            return std::make_unique<SerialLink>(
+                os, trace,
+                LowSpeedLimit{settings.lowSpeedLimit, settings.lowSpeedTimeMs});
+          }) {}
 
 // The port goes with the connection (library unload destroys connections
 // without Close); no "LOGOUT" is sent here.
 COduUsb::~COduUsb() = default;
 
 Result COduUsb::Open(const char* /*target*/, const char* password) {
+  if (ValidateConsoleLine(password) != 0) return err::kInvalidParameter;
   std::string device = settings_.serialPort;
   if (device.empty()) {
     Result r =

@@ -13,13 +13,17 @@ Console::Console(Link& link, ConsoleTrace& trace, int timeoutMs,
 
 Result ValidateConsoleLine(const char* text) {
   if (!text) return err::kInvalidParameter;
-  if (std::strpbrk(text, "\r\n")) return err::kInvalidParameter;
+  for (const char* p = text; *p; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20 || byte == 0x7F) return err::kInvalidParameter;
+  }
   return 0;
 }
 
 Result Console::SendLine(const char* text) {
   const Result r = ValidateConsoleLine(text);
   if (r != 0) return r;
+  replyLeft_ = kMaxReplyBytes;
   return link_.SendLine(text, byteTimeoutMs_);
 }
 

@@ -28,8 +28,10 @@ enum class ReplyShape {
   kStrictPairs,
 };
 
-// 87 for a text that is no single console line (null, CR or LF inside);
-// every line is checked here before any link sees it.
+// 87 for a text that is no single console line (null, or any control byte
+// inside: CR and LF would end it early, and a console that edits its line
+// would take DEL, BS, ^U and the like as editing, so what ran would not be
+// what was asked); every line is checked here before any link sees it.
 Result ValidateConsoleLine(const char* text);
 
 // One line of a reply, or one pair joined, as the reply loop hands it on.
@@ -55,13 +57,31 @@ class Console {
   // Validated, then handed to the link.
   Result SendLine(const char* text);
   Result ReadByte(uint8_t* byte) {
-    return link_.ReadByte(byte, byteTimeoutMs_);
+    ByteRun run;
+    const Result r = PeekRun(&run);
+    if (r != 0) return r;
+    *byte = run.data[0];
+    Consume(1);
+    return 0;
   }
   // The bytes the link holds unread, or the first to arrive within the
   // byte bound, and reading a part of them: see Link::PeekRun. Every read
-  // below goes through these two.
-  Result PeekRun(ByteRun* run) { return link_.PeekRun(run, byteTimeoutMs_); }
-  void Consume(size_t count) { link_.Consume(count); }
+  // below goes through these two, and each byte counts against the reply's
+  // allowance: a unit that keeps sending without a prompt ends the call
+  // with 13.
+  Result PeekRun(ByteRun* run) {
+    if (replyLeft_ == 0) return err::kInvalidData;
+    const Result r = link_.PeekRun(run, byteTimeoutMs_);
+    if (r == 0 && run->size > replyLeft_) run->size = replyLeft_;
+    return r;
+  }
+  void Consume(size_t count) {
+    replyLeft_ -= count;
+    link_.Consume(count);
+  }
+  // The reply to the line just sent may be this long instead of the fixed
+  // allowance every line starts with (a LOG of many records).
+  void AllowReplyBytes(size_t bytes) { replyLeft_ = bytes; }
   // One line without its end; a prompt ("... :", "... >", "... #" and the
   // blank) ends a line too and keeps its blank.
   Result ReadLine(std::string* line);
@@ -97,8 +117,12 @@ class Console {
     explicit LongOperation(Console& console)
         : console_(console), saved_(console.byteTimeoutMs_) {
       console_.byteTimeoutMs_ = console_.longTimeoutMs_;
+      console_.link_.LongOperation(true);
     }
-    ~LongOperation() { console_.byteTimeoutMs_ = saved_; }
+    ~LongOperation() {
+      console_.byteTimeoutMs_ = saved_;
+      console_.link_.LongOperation(false);
+    }
     LongOperation(const LongOperation&) = delete;
     LongOperation& operator=(const LongOperation&) = delete;
 
@@ -117,6 +141,8 @@ class Console {
   ConsoleTrace& trace_;
   const int longTimeoutMs_;
   int byteTimeoutMs_;
+  // Bytes the current reply may still take; SendLine renews it.
+  size_t replyLeft_ = kMaxReplyBytes;
 };
 
 template <class OnReply>
@@ -151,6 +177,8 @@ Result Console::ReadReplyTaking(ReplyShape shape, TakeLines&& takeLines,
         first.clear();  // as ReadLine leaves it when its first read fails
       }
     }
+    // A capped line or reply ends the operation, whatever the handler does.
+    if (r == err::kInvalidData) return r;
     if (IsPrompt(first.c_str())) return r;
     const size_t firstSize = first.size();
     if (shape != ReplyShape::kLines) {

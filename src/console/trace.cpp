@@ -53,16 +53,48 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
   return text.size() >= n && EqualsNoCase(text.substr(text.size() - n), suffix);
 }
 
-// Every place where one of the secrets occurs, merged into sorted runs.
+// The data bytes of raw with its Telnet commands taken out, and the place
+// in raw each came from: a unit may put a command (a NOP, a negotiation)
+// in the middle of a password's echo.
+void TelnetData(const std::string& raw, std::string* data,
+                std::vector<size_t>* from) {
+  constexpr unsigned char kIac = 0xFF, kSb = 0xFA, kSe = 0xF0, kWill = 0xFB;
+  auto at = [&raw](size_t i) { return static_cast<unsigned char>(raw[i]); };
+  for (size_t i = 0; i < raw.size();) {
+    if (at(i) != kIac || (i + 1 < raw.size() && at(i + 1) == kIac)) {
+      data->push_back(raw[i]);
+      from->push_back(i);
+      i += at(i) == kIac ? 2 : 1;
+    } else if (i + 1 >= raw.size()) {
+      break;
+    } else if (at(i + 1) == kSb) {
+      size_t j = i + 2;
+      while (j + 1 < raw.size() && !(at(j) == kIac && at(j + 1) == kSe)) ++j;
+      i = j + 2;
+    } else {
+      i += at(i + 1) >= kWill ? 3 : 2;
+    }
+  }
+}
+
+// Every place where one of the secrets occurs, in the bytes as they came
+// and in their data alone, merged into sorted runs.
 std::vector<Run> SecretRuns(const std::string& raw,
                             const std::vector<std::string>& a,
                             const std::vector<std::string>& b) {
   std::vector<Run> runs;
+  std::string data;
+  std::vector<size_t> from;
+  if (raw.find('\xff') != std::string::npos) TelnetData(raw, &data, &from);
   for (const std::vector<std::string>* list : {&a, &b})
-    for (const std::string& secret : *list)
+    for (const std::string& secret : *list) {
       for (size_t at = raw.find(secret); at != std::string::npos;
            at = raw.find(secret, at + 1))
         runs.emplace_back(at, at + secret.size());
+      for (size_t at = data.find(secret); at != std::string::npos;
+           at = data.find(secret, at + 1))
+        runs.emplace_back(from[at], from[at + secret.size() - 1] + 1);
+    }
   std::sort(runs.begin(), runs.end());
   std::vector<Run> merged;
   for (const Run& run : runs) {

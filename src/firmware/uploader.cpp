@@ -60,6 +60,7 @@ Result CFirmwareUploader::Upload(const char* file) {
     request.localPath = file;
     request.connectTimeoutMs = access_.connectTimeoutMs;
     request.replyTimeoutMs = access_.replyTimeoutMs;
+    request.dataTimeoutMs = access_.dataTimeoutMs;
     r = ftp_.PutFile(request);
   }
   SetPosition(10);

@@ -24,6 +24,7 @@ struct FirmwareAccess {
   std::string password;
   int connectTimeoutMs = 10000;
   int replyTimeoutMs = 3000;
+  int dataTimeoutMs = 3000;
 };
 
 class CFirmwareUploader {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "connection/odu.h"
@@ -22,29 +23,38 @@ uint32_t Guarded(Body body) noexcept {
   }
 }
 
-// Marks the connection busy for the length of one export.
+// Marks the connection busy for the length of one export, unless another
+// call holds the mark already: then entered() is false and nothing changes.
 class BusyScope {
  public:
-  explicit BusyScope(COdu& connection) : connection_(connection) {
-    connection_.busy = true;
+  explicit BusyScope(COdu& connection)
+      : connection_(connection), entered_(!connection.busy.exchange(true)) {}
+  ~BusyScope() {
+    if (entered_ && !keep_) connection_.busy = false;
   }
-  ~BusyScope() { connection_.busy = false; }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
+  bool entered() const { return entered_; }
+  // The connection is closed: no later call may enter it.
+  void KeepMarked() { keep_ = true; }
+
  private:
   COdu& connection_;
+  const bool entered_;
+  bool keep_ = false;
 };
 
 // Runs op on the handle's connection: 6 for no connection, 170 when the
-// connection is already inside a call.
+// connection is already inside a call. The call holds its own reference, so
+// a close on another thread cannot free the connection under it.
 template <class Op>
 uint32_t WithConnection(int32_t handle, Op op) noexcept {
   return Guarded([&]() -> Result {
-    COdu* connection = Handles().Lookup(handle);
+    const std::shared_ptr<COdu> connection = Handles().Find(handle);
     if (!connection) return err::kInvalidHandle;
-    if (connection->busy) return err::kBusy;
     BusyScope scope(*connection);
+    if (!scope.entered()) return err::kBusy;
     return op(*connection);
   });
 }

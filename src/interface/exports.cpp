@@ -1,6 +1,7 @@
 // The exported functions: each looks its handle up and hands the call to one
 // operation; the behaviour lives below.
 #include <cstring>
+#include <memory>
 
 #include "calibration/adjustment.h"
 #include "calibration/conversion.h"
@@ -35,35 +36,39 @@ uint32_t ODU_API odu_Open(int32_t* handle, int32_t kind, const char* target,
   return Guarded([&]() -> Result {
     if (!handle) return kNull;
     UnitHandleTable& table = Handles();
-    const int32_t slot = table.LowestFree();
-    if (slot == 0) return err::kNoMoreHandles;
-    *handle = slot;
+    const int32_t lowest = table.LowestFree();
+    if (lowest == 0) return err::kNoMoreHandles;
+    *handle = lowest;
     if (kind == 1 && !target) return kNull;
     if (!password) return kNull;
-    std::unique_ptr<COdu> connection = CreateConnectionOfKind(kind);
+    const std::shared_ptr<COdu> connection = CreateConnectionOfKind(kind);
     if (!connection) return err::kInvalidParameter;
-    COdu* opened = connection.get();
-    table.Put(slot, std::move(connection));
-    Result r = Guarded([&] {
-      BusyScope scope(*opened);
-      return opened->Open(target ? target : "", password);
-    });
-    if (r != 0) table.Release(slot);
+    // Marked busy before it shows in the table: a call on the new handle
+    // from another thread is refused until the open has finished.
+    BusyScope scope(*connection);
+    const int32_t slot = table.Claim(connection);
+    if (slot == 0) return err::kNoMoreHandles;
+    *handle = slot;
+    Result r = Guarded(
+        [&] { return connection->Open(target ? target : "", password); });
+    if (r != 0) {
+      scope.KeepMarked();
+      table.Release(slot, connection.get());
+    }
     return r;
   });
 }
 
 uint32_t ODU_API odu_Close(int32_t handle) {
   return Guarded([&]() -> Result {
-    COdu* connection = Handles().Lookup(handle);
+    const std::shared_ptr<COdu> connection = Handles().Find(handle);
     if (!connection) return err::kInvalidHandle;
-    if (connection->busy) return err::kBusy;
-    Result r = Guarded([&] {
-      BusyScope scope(*connection);
-      return connection->Close();
-    });
+    BusyScope scope(*connection);
+    if (!scope.entered()) return err::kBusy;
+    Result r = Guarded([&] { return connection->Close(); });
     // The slot is freed even when Close failed.
-    Handles().Release(handle);
+    scope.KeepMarked();
+    Handles().Release(handle, connection.get());
     return r;
   });
 }

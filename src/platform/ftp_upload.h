@@ -33,7 +33,11 @@ struct FtpUploadRequest {
   std::string remoteName;  // stored under this name in directory
   std::string localPath;
   int connectTimeoutMs = 10000;
-  int replyTimeoutMs = 3000;  // bound on each wait for the server
+  // Bound on each wait for a reply of the server; the unit's server may
+  // take long to confirm a stored image.
+  int replyTimeoutMs = 3000;
+  // Bound on a data connection that stalls.
+  int dataTimeoutMs = 3000;
 };
 
 class FtpUploader {

@@ -171,10 +171,13 @@ TEST(SetNtpServer, FoldsTheWordsWhenTheNameIsEmpty) {
       {{"15: ffffffff\r\nODU> ", "16: 00000002\r\nODU> ", prompt, prompt},
        0,
        {"APM 15", "APM 16", "APM 15, 00000000", "APM 16, 00000001"}},
-      // No value in a reply: that word counts as 0.
+      // No value in a reply: nothing is written that was not read.
       {{"ODU> ", "16: 00000002\r\nODU> ", prompt, prompt},
+       err::kInvalidData,
+       {"APM 15"}},
+      {{"Word 15: 00000005\r\nODU> ", "16: 00000007\r\nODU> ", prompt, prompt},
        0,
-       {"APM 15", "APM 16", "APM 15, 00000000", "APM 16, 00000002"}},
+       {"APM 15", "APM 16", "APM 15, 00000000", "APM 16, 0000000c"}},
       // A refused read stops before anything is written.
       {{"! 1: bad command\r\nODU> "}, err::kBadCommand, {"APM 15"}},
       {{"15: 00000005\r\nODU> ", "16: 00000007\r\nODU> ",

@@ -59,14 +59,20 @@ TEST(ReadWord, TakesTheLastValueBeforeThePrompt) {
   const Case cases[] = {
       {"15: 0000abcd\r\nODU> ", 0, 0xABCD},
       {"\r\n15: 00000001\r\n15: 00000002\r\nODU> ", 0, 2},
-      {"ODU> ", 0, kOld},
+      // No pair that holds a word: no value.
+      {"ODU> ", err::kInvalidData, kOld},
+      {"\xff\xfb\x01\r\n\xff\xfd\x03\r\nODU> ", err::kInvalidData, kOld},
       // "bad" would parse as 0xBAD: a failed read is no value.
       {"! 1: bad command\r\nODU> ", err::kBadCommand, kOld},
       {"15: 00000007\r\n! 3: data\r\nODU> ", err::kInvalidData, kOld},
       {"15: 00000007\r\n", err::kTimeout, kOld},
       // Negotiation between the value and the prompt, as lines of its own.
       {"15: 00000005\r\n\xff\xfb\x01\xff\xf1\r\n\xff\xfd\x03\r\nODU> ", 0, 5},
-      {"16: 00000009\r\nODU> ", 0, kOld},  // another word's reply
+      // Keyed otherwise: the last pair that holds a word, unless the
+      // word's own key came.
+      {"Word 15: 00000005\r\nODU> ", 0, 5},
+      {"16: 00000009\r\nODU> ", 0, 9},
+      {"15: 00000003\r\n16: 00000009\r\nODU> ", 0, 3},
   };
   for (const Case& c : cases) {
     ScriptedConnection unit({c.reply});

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "connection/odu.h"
@@ -189,6 +191,34 @@ TEST_F(ExportsTest, ReentrantCallsOnABusyConnectionAreRefused) {
   EXPECT_EQ(c->closes, 0);
   c->hook = [] { return Result{0}; };
   EXPECT_EQ(odu_Close(3), 0u);
+}
+
+// Another thread's call, or its close, while a call is inside: refused,
+// and the connection is neither closed nor freed under the call.
+TEST_F(ExportsTest, CallsFromAnotherThreadWhileOneIsInsideAreRefused) {
+  std::vector<const char*> destroyed;
+  HookedConnection* c = Install(3);
+  c->destroyed = &destroyed;
+  std::promise<void> entered, leave;
+  std::shared_future<void> mayLeave = leave.get_future().share();
+  c->hook = [&] {
+    entered.set_value();
+    mayLeave.wait();
+    return Result{0};
+  };
+  std::thread inside([] { EXPECT_EQ(odu_Stop(3), 0u); });
+  entered.get_future().wait();
+  OduStatus status{};
+  EXPECT_EQ(odu_GetStatus(3, &status), 170u);
+  EXPECT_EQ(odu_Stop(3), 170u);
+  EXPECT_EQ(odu_Close(3), 170u);
+  EXPECT_EQ(c->closes, 0);
+  EXPECT_TRUE(destroyed.empty());
+  leave.set_value();
+  inside.join();
+  c->hook = [] { return Result{0}; };
+  EXPECT_EQ(odu_Close(3), 0u);
+  EXPECT_EQ(destroyed.size(), 1u);
 }
 
 TEST_F(ExportsTest, UnloadDestroysEveryConnectionWithoutClosing) {

@@ -464,6 +464,13 @@ TEST(FirmwareOverTheNetwork, WaitsTheLongBoundAndMasksThePassword) {
                            : unit.UpdateFirmware(c.file, nullptr, kMessage);
       EXPECT_EQ(r, 0u) << c.file;
     }
+    // The unit's FTP server confirms the stored image once it is written:
+    // its replies get the long bound, a stalled data connection the short.
+    if (std::string(c.file) != "*") {
+      ASSERT_EQ(ftp.requests.size(), 1u);
+      EXPECT_EQ(ftp.requests[0].replyTimeoutMs, 5000);
+      EXPECT_EQ(ftp.requests[0].dataTimeoutMs, 100);
+    }
     EXPECT_EQ(peer.MissedAwait(), "") << c.file;
     std::ifstream in(trace);
     std::stringstream text;

@@ -182,11 +182,13 @@ TEST(ParseHex, ReadsUpToEightLeadingDigits) {
     EXPECT_EQ(ParseHex(text), value) << text;
 }
 
-TEST(ValidateConsoleLine, RefusesLineBreaks) {
+TEST(ValidateConsoleLine, RefusesLineBreaksAndEveryControlByte) {
   EXPECT_EQ(ValidateConsoleLine("STATUS"), 0u);
   EXPECT_EQ(ValidateConsoleLine(""), 0u);
-  for (const char* bad : {"a\nSTATUS", "a\r", "\n"})
-    EXPECT_EQ(ValidateConsoleLine(bad), err::kInvalidParameter);
+  EXPECT_EQ(ValidateConsoleLine("~ \x80\xfe"), 0u);
+  for (const char* bad : {"a\nSTATUS", "a\r", "\n", "\x7f\x7fPERIOD 1", "ab\bc",
+                          "\x15PERIOD 1", "\t", "x\x1f", "\x1b[A"})
+    EXPECT_EQ(ValidateConsoleLine(bad), err::kInvalidParameter) << bad;
   EXPECT_EQ(ValidateConsoleLine(nullptr), err::kInvalidParameter);
 }
 

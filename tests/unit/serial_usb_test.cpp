@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "common/loopback_peer.h"
 #include "common/pty_unit.h"
 #include "common/test_connections.h"
@@ -129,6 +130,15 @@ TEST(UsbLogin, GivesUpOnAUnitThatChattersForEver) {
   std::vector<std::string> lines(65, "");  // the first line, 64 answers
   lines.push_back("LOGOUT");
   EXPECT_EQ(unit.Lines(), lines);
+}
+
+TEST(UsbLogin, ALineWithoutEndEndsTheLoginWithInvalidData) {
+  PtyUnit unit({std::string(kMaxReceivedLine + 10, 'x') + "\r\n"});
+  RecordingClock clock;
+  ScopedEnv port("ODU_SERIAL_PORT", unit.path());
+  testing::UsbUnit usb;
+  EXPECT_EQ(usb.Open(nullptr, "pw"), err::kInvalidData);
+  EXPECT_FALSE(usb.HasPort());
 }
 
 TEST(UsbLogin, AUnitThatDoesNotEchoFailsTheOpenAndFreesThePort) {

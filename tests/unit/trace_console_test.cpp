@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,21 @@ TEST(ConsoleTrace, WritesOneMaskedLinePerConsoleLine) {
          "c\rd\t\xff\r\n"}},
        {"< a<3C>b<01 02>c<0D>d\t<FF>"},
        {}},
+      {"the echo split by Telnet commands, and by reads inside one",
+       {{S::kSecret, "s3cret"},
+        {S::kReceived,
+         "s3\xff\xf1"
+         "cret\r\n"},
+        {S::kReceived,
+         "s\xff\xfb\x01"
+         "3c\xff\xfa\x18\x01\xff"},
+        {S::kReceived, "\xf0ret\r\n"},
+        {S::kReceived,
+         "a\xff\xff"
+         "s3c\xff"},
+        {S::kReceived, "\xf1ret\r\n"}},
+       {"< ****", "< ****", "< a<FF FF>****"},
+       {"cret"}},
       {"a secret that overlaps itself and another",
        {{S::kSecret, "abab"},
         {S::kSecret, "bc"},
@@ -143,6 +159,20 @@ TEST(ConsoleTrace, WritesOneMaskedLinePerConsoleLine) {
       EXPECT_EQ(all.find(secret), std::string::npos)
           << c.name << ": " << secret;
   }
+}
+
+// A transcript holds what the unit said: only its owner may read it.
+TEST(ConsoleTrace, ANewFileIsTheOwnersAlone) {
+  TraceFile file;
+  const mode_t saved = ::umask(0);
+  {
+    ConsoleTrace trace(Library::Instance().traces());
+    trace.Start(platform::SystemFiles(), file.path());
+  }
+  ::umask(saved);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(ConsoleTrace, ALineThatNeverEndsIsWrittenInPiecesWithoutLeakingASecret) {

@@ -11,8 +11,9 @@ constexpr int kLineGapMs = 50;
 
 }  // namespace
 
-SerialLink::SerialLink(const platform::Services& services, ByteTap& tap)
-    : services_(services), tap_(tap) {}
+SerialLink::SerialLink(const platform::Services& services, ByteTap& tap,
+                       LowSpeedLimit lowSpeed)
+    : services_(services), tap_(tap), lowSpeed_(services, lowSpeed) {}
 
 SerialLink::~SerialLink() = default;
 
@@ -24,6 +25,7 @@ Result SerialLink::Open(const std::string& device, int readTimeoutMs) {
   if (r != 0) return r;
   port_ = std::move(port);
   port_->ResetDevice();
+  lowSpeed_.Restart();
   return 0;
 }
 
@@ -47,6 +49,7 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
   // Bytes read ahead go the way of those the port still holds.
   begin_ = end_ = 0;
   port_->Purge();
+  lowSpeed_.Restart();
 
   const size_t length = std::strlen(text);
   size_t moved = 0;
@@ -61,6 +64,7 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
     std::string echo(length, '\0');
     r = port_->Read(&echo[0], length, byteTimeoutMs, &moved);
     if (moved > 0) tap_.Received(echo.data(), moved);
+    if (r == 0) r = lowSpeed_.Received(moved);
     if (r != 0) return FailLine(r, true);
     if (moved < length) return FailLine(err::kTimeout, true);
   }
@@ -90,6 +94,7 @@ Result SerialLink::PeekRun(ByteRun* run, int timeoutMs) {
     if (got == 0) return err::kTimeout;
     begin_ = 0;
     end_ = got;
+    if (Result slow = lowSpeed_.Received(got); slow != 0) return slow;
   }
   run->data = buffer_ + begin_;
   run->size = end_ - begin_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/link.h"
+#include "link/low_speed_watch.h"
 #include "platform/services.h"
 
 namespace rv4410 {
@@ -13,7 +14,8 @@ namespace rv4410 {
 class SerialLink final : public Link {
  public:
   // The services must outlive the link; each is looked up at its use.
-  SerialLink(const platform::Services& services, ByteTap& tap);
+  SerialLink(const platform::Services& services, ByteTap& tap,
+             LowSpeedLimit lowSpeed = {});
   // Closes the port without a word to the unit.
   ~SerialLink() override;
 
@@ -30,6 +32,7 @@ class SerialLink final : public Link {
   void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
+  void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
  private:
   // Marks the link broken when a failure leaves part of a line with the
@@ -48,6 +51,7 @@ class SerialLink final : public Link {
   uint8_t buffer_[4096];
   size_t begin_ = 0;
   size_t end_ = 0;
+  LowSpeedWatch lowSpeed_;
 };
 
 }  // namespace rv4410

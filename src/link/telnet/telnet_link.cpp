@@ -14,8 +14,11 @@ constexpr uint8_t kTelnetIac = 255;
 }  // namespace
 
 TelnetLink::TelnetLink(const platform::Services& services, ByteTap& tap,
-                       int sendTimeoutMs)
-    : services_(services), tap_(tap), sendTimeoutMs_(sendTimeoutMs) {}
+                       int sendTimeoutMs, LowSpeedLimit lowSpeed)
+    : services_(services),
+      tap_(tap),
+      sendTimeoutMs_(sendTimeoutMs),
+      lowSpeed_(services, lowSpeed) {}
 
 TelnetLink::~TelnetLink() = default;
 
@@ -23,6 +26,10 @@ TelnetLink::~TelnetLink() = default;
 
 Result TelnetLink::Connect(const char* host, uint16_t port, int timeoutMs) {
   Close();
+  answers_ = 0;
+  answerFailure_ = 0;
+  reset_ = false;
+  lowSpeed_.Restart();
   return services_.tcp->Connect(host, port, timeoutMs, &stream_);
 }
 
@@ -41,11 +48,12 @@ Result TelnetLink::PeerAddress(std::string* address) {
 Result TelnetLink::Fill(int timeoutMs, size_t* received) {
   *received = 0;
   if (!stream_) return err::kWsaNotConn;
-  const Result r = stream_->Receive(buffer_, kReadAhead, timeoutMs, received);
+  const Result r =
+      Noted(stream_->Receive(buffer_, kReadAhead, timeoutMs, received));
   if (r != 0) return r;
   begin_ = 0;
   end_ = *received;
-  return 0;
+  return *received == 0 ? Result(0) : lowSpeed_.Received(*received);
 }
 
 Result TelnetLink::Receive(void* buffer, size_t size, int timeoutMs,
@@ -73,12 +81,16 @@ Result TelnetLink::Available(size_t* count) {
   return r;
 }
 
+// A failed answer to the unit's negotiation ends the call at the next read.
 Result TelnetLink::PeekRun(ByteRun* run, int timeoutMs) {
+  if (answerFailure_ != 0) return answerFailure_;
   if (begin_ == end_) {
     size_t got = 0;
     const Result r = Fill(timeoutMs, &got);
     if (r != 0) return r;
-    if (got == 0) return err::kGracefulDisconnect;
+    // A reset that an earlier send or drain was told of leaves the socket
+    // looking closed: it is still a reset.
+    if (got == 0) return reset_ ? err::kWsaConnReset : err::kGracefulDisconnect;
   }
   run->data = buffer_ + begin_;
   run->size = end_ - begin_;
@@ -98,30 +110,41 @@ void TelnetLink::Consume(size_t count) {
 
 Result TelnetLink::Send(const void* data, size_t size) {
   if (!stream_) return err::kWsaNotConn;
-  return stream_->Send(data, size, sendTimeoutMs_);
+  return Noted(stream_->Send(data, size, sendTimeoutMs_));
 }
 
-// A failed answer to the unit's negotiation shows at the next send or read.
+// An answer that cannot be sent within the bound ends the call at the read
+// that prompted it (as 1460: the unit stopped reading), and the link stays
+// failed. Past the cap a line's worth of negotiation goes unanswered.
 void TelnetLink::SendReply(const uint8_t* bytes, size_t size) {
-  (void)Send(bytes, size);
+  if (answerFailure_ != 0 || answers_ >= kMaxAnswersPerLine) return;
+  ++answers_;
+  const Result r = Send(bytes, size);
+  if (r != 0) answerFailure_ = r == err::kWsaTimedOut ? err::kTimeout : r;
 }
 
 Result TelnetLink::SendLine(const char* text, int byteTimeoutMs) {
+  if (answerFailure_ != 0) return answerFailure_;
   const size_t length = std::strlen(text);
   if (length > kMaxLineText) return err::kInvalidParameter;
   if (std::memchr(text, kTelnetIac, length)) return err::kInvalidParameter;
 
   char buffer[kLineBufferSize];
   // Drain what the unit sent unasked; neither the line reader nor the Telnet
-  // processor sees it.
+  // processor sees it. A unit that never stops sending ends the call.
+  size_t drained = 0;
   for (;;) {
     size_t pending = 0;
     if (Available(&pending) != 0 || pending == 0) break;
+    if (drained > kMaxReplyBytes) return err::kInvalidData;
     size_t got = 0;
     size_t want = pending < sizeof buffer ? pending : sizeof buffer;
     if (Receive(buffer, want, 0, &got) != 0 || got == 0) break;
     tap_.Received(buffer, got);
+    drained += got;
   }
+  answers_ = 0;
+  lowSpeed_.Restart();
 
   std::memcpy(buffer, text, length);
   buffer[length] = '\n';

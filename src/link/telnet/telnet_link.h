@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/link.h"
+#include "link/low_speed_watch.h"
 #include "link/telnet/protocol_rx.h"
 #include "platform/services.h"
 
@@ -20,7 +21,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // The services must outlive the link; their connector is looked up at
   // each connect.
   TelnetLink(const platform::Services& services, ByteTap& tap,
-             int sendTimeoutMs);
+             int sendTimeoutMs, LowSpeedLimit lowSpeed = {});
   ~TelnetLink() override;
 
   Result Connect(const char* host, uint16_t port, int timeoutMs);
@@ -33,6 +34,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
+  void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
   // Bytes receivable at once, buffered ones included.
   Result Available(size_t* count);
@@ -45,9 +47,17 @@ class TelnetLink final : public Link, private TelnetReplySink {
   // the peer closed.
   Result Fill(int timeoutMs, size_t* received);
   Result Send(const void* data, size_t size);
+  // The stream's result, a reset remembered.
+  Result Noted(Result r) {
+    if (r == err::kWsaConnReset) reset_ = true;
+    return r;
+  }
   void SendReply(const uint8_t* bytes, size_t size) override;
 
   static constexpr size_t kReadAhead = 65536;
+  // A unit's whole negotiation takes a handful of answers; more between two
+  // lines only feeds a unit that asks forever.
+  static constexpr int kMaxAnswersPerLine = 64;
   const platform::Services& services_;
   ByteTap& tap_;
   const int sendTimeoutMs_;
@@ -58,6 +68,11 @@ class TelnetLink final : public Link, private TelnetReplySink {
   uint8_t buffer_[kReadAhead];
   size_t begin_ = 0;
   size_t end_ = 0;
+  // Answers sent since the last line; the failure of one that could not go.
+  int answers_ = 0;
+  Result answerFailure_ = 0;
+  bool reset_ = false;
+  LowSpeedWatch lowSpeed_;
 };
 
 }  // namespace rv4410

@@ -11,7 +11,7 @@ AppendFile::~AppendFile() { Close(); }
 bool AppendFile::Open(const std::string& path) {
   Close();
   int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   handle_ = fd;
   return true;

@@ -140,7 +140,8 @@ class CurlFtpUploader : public FtpUploader {
     lib->easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
     // A data connection that stalls this long counts as a timeout.
     lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, replySeconds);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME,
+                    SecondsRoundedUp(request.dataTimeoutMs));
 
     const CURLcode code = lib->easyPerform(curl);
     lib->easyCleanup(curl);

@@ -31,11 +31,11 @@ class WinInetFtpUploader : public FtpUploader {
                request.connectTimeoutMs);
     SetTimeout(session, INTERNET_OPTION_RECEIVE_TIMEOUT,
                request.replyTimeoutMs);
-    SetTimeout(session, INTERNET_OPTION_SEND_TIMEOUT, request.replyTimeoutMs);
+    SetTimeout(session, INTERNET_OPTION_SEND_TIMEOUT, request.dataTimeoutMs);
     SetTimeout(session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
                request.replyTimeoutMs);
     SetTimeout(session, INTERNET_OPTION_DATA_SEND_TIMEOUT,
-               request.replyTimeoutMs);
+               request.dataTimeoutMs);
 
     Result r = 0;
     HINTERNET ftp = InternetConnectA(

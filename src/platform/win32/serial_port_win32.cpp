@@ -13,6 +13,33 @@ Result LastError() {
   return e ? static_cast<Result>(e) : 31;  // ERROR_GEN_FAILURE
 }
 
+// A failed read or write as the Linux build reports it: the driver's own
+// codes differ from driver to driver, and some (22, "bad command") are what
+// the unit's own error lines give. A port whose device went away (USB
+// unplugged) gives 1167; a time-out 1460; anything else 31.
+Result IoFailure() {
+  switch (GetLastError()) {
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_NOT_READY:
+    case ERROR_OPERATION_ABORTED:
+    case 433:   // ERROR_NO_SUCH_DEVICE
+    case 1617:  // ERROR_DEVICE_REMOVED
+      return err::kDeviceNotConnected;
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_TIMEOUT:
+      return err::kTimeout;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+      return err::kNotEnoughMemory;
+    default:
+      return err::kGenFailure;
+  }
+}
+
 // No interval time-out and no per-byte share: a read returns at the latest
 // readTimeoutMs after it starts, with what came by then.
 bool SetTimeouts(HANDLE h, int readTimeoutMs) {
@@ -36,13 +63,13 @@ class Win32SerialPort : public SerialPort {
               size_t* received) override {
     *received = 0;
     if (timeoutMs != readTimeoutMs_) {
-      if (!SetTimeouts(h_, timeoutMs)) return LastError();
+      if (!SetTimeouts(h_, timeoutMs)) return IoFailure();
       readTimeoutMs_ = timeoutMs;
     }
     DWORD got = 0;
     BOOL ok = ReadFile(h_, buffer, static_cast<DWORD>(size), &got, nullptr);
     *received = got;
-    return ok ? 0 : LastError();
+    return ok ? 0 : IoFailure();
   }
 
   // The driver says how much it holds; with nothing there, one byte is
@@ -63,7 +90,7 @@ class Win32SerialPort : public SerialPort {
     DWORD put = 0;
     BOOL ok = WriteFile(h_, data, static_cast<DWORD>(size), &put, nullptr);
     *written = put;
-    return ok ? 0 : LastError();
+    return ok ? 0 : IoFailure();
   }
 
   void Purge() override { PurgeComm(h_, PURGE_TXCLEAR | PURGE_RXCLEAR); }

@@ -1,0 +1,65 @@
+// The low-speed limit: a unit that sends fewer bytes than the limit over
+// the limit's time (a drip of one byte just inside each byte's bound, or a
+// unit that only echoes) ends the call with 1460. Links count what each
+// receive brings; a long operation, when the unit is silent for minutes by
+// design, is not watched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/result.h"
+#include "platform/services.h"
+
+namespace rv4410 {
+
+struct LowSpeedLimit {
+  int bytesPerSecond = 0;  // 0: no limit
+  int timeMs = 0;
+};
+
+class LowSpeedWatch {
+ public:
+  // The services must outlive the watch; their clock is looked up at each
+  // use.
+  LowSpeedWatch(const platform::Services& services, LowSpeedLimit limit)
+      : services_(services), limit_(limit) {}
+
+  // A line went out: its reply gets a window of its own.
+  void Restart() {
+    if (on()) StartWindow();
+  }
+  void Suspend(bool suspended) {
+    suspended_ = suspended;
+    Restart();
+  }
+  // After a receive of `bytes`: 1460 when the window has run its time with
+  // fewer bytes than the limit allows.
+  Result Received(size_t bytes) {
+    if (!on()) return 0;
+    bytes_ += bytes;
+    const int64_t elapsed = services_.clock->MonotonicMs() - windowStart_;
+    if (elapsed < limit_.timeMs) return 0;
+    const bool slow = static_cast<int64_t>(bytes_) * 1000 <
+                      static_cast<int64_t>(limit_.bytesPerSecond) * elapsed;
+    StartWindow();
+    return slow ? err::kTimeout : Result{0};
+  }
+
+ private:
+  bool on() const {
+    return limit_.bytesPerSecond > 0 && limit_.timeMs > 0 && !suspended_;
+  }
+  void StartWindow() {
+    windowStart_ = services_.clock->MonotonicMs();
+    bytes_ = 0;
+  }
+
+  const platform::Services& services_;
+  const LowSpeedLimit limit_;
+  bool suspended_ = false;
+  int64_t windowStart_ = 0;
+  size_t bytes_ = 0;
+};
+
+}  // namespace rv4410
