@@ -346,6 +346,18 @@ TEST(Serve, LiveValuesComeThroughOneSessionPerUnitOfTheUnitsFile) {
 
     EXPECT_EQ(gone["state"], "failing") << gone.dump();
     EXPECT_EQ(gone["error"]["resultName"], "WSAECONNREFUSED") << gone.dump();
+
+    // Nobody asks for a while (6 s at this period): the session logs out,
+    // and the next request logs in afresh.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const Json fresh = ParseJson(first.Get("/api/units/unit0/live")->body);
+    EXPECT_EQ(fresh["sequence"], 0) << fresh.dump();
+    const auto bound =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (collected.fleet[0].sim->acceptedConnections() - loginsBefore < 2 &&
+           std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(collected.fleet[0].sim->acceptedConnections() - loginsBefore, 2u);
   }
   EXPECT_EQ(Content(collected.db), before);
 }

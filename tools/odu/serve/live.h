@@ -21,8 +21,9 @@ namespace odu::serve {
 
 struct LiveSettings {
   std::chrono::milliseconds period{std::chrono::seconds(5)};
-  // With no request for this long, the session logs out.
-  std::chrono::milliseconds linger{std::chrono::seconds(15)};
+  // With no request for this long, the session logs out; the page asks
+  // every second.
+  std::chrono::milliseconds linger{std::chrono::seconds(6)};
   // Waits after a failure: doubling from the first to the last.
   std::chrono::milliseconds firstRetry{std::chrono::seconds(2)};
   std::chrono::milliseconds lastRetry{std::chrono::seconds(60)};

@@ -62,6 +62,8 @@ void RunServe(const ServeOptions& o) {
   LiveSettings liveSettings;
   liveSettings.period =
       std::chrono::milliseconds(static_cast<int64_t>(o.liveEveryS * 1000));
+  liveSettings.linger =
+      std::max(std::chrono::milliseconds(6000), 3 * liveSettings.period);
   // Before any session's thread: connections set their unit's values in
   // place.
   collect::PrepareConnectionSettings();
