@@ -154,8 +154,9 @@ if [ "$serve" = 1 ]; then
   # Ctrl-C stops the dashboard, which ends the demo as done, not failed.
   trap 'echo' INT
   listen=${ODU_SERVE_LISTEN:-127.0.0.1:8080}
-  printf '\n$ odu serve --db %s --listen %s\n' "$db" "$listen"
-  "$odu" serve --db "$db" --listen "$listen"
+  printf '\n$ odu serve --db %s --listen %s --config units.toml\n' "$db" \
+    "$listen"
+  "$odu" serve --db "$db" --listen "$listen" --config "$units"
   trap 'exit 130' INT
 fi
 echo

@@ -202,7 +202,9 @@ class Dashboard(unittest.TestCase):
 
         serve_out = os.path.join(d, "serve.out")
         serve = cls.procs.start([ARGS.odu, "serve", "--db", db, "--listen",
-                                 "127.0.0.1:0"], serve_out)
+                                 "127.0.0.1:0", "--config",
+                                 os.path.join(d, "units.toml"),
+                                 "--live-every", "2"], serve_out)
         cls.base = line_from(serve_out, "odu serve: http://",
                              serve).split()[2].rstrip("/")
 
@@ -342,6 +344,39 @@ class Dashboard(unittest.TestCase):
         lines = csv.strip().split("\n")
         self.assertTrue(lines[0].startswith("unit,serial,slot,time,temperature_C"))
         self.assertEqual(len(lines) - 1, 61)  # a record a minute, both ends
+        self.assertNoPageErrors()
+
+    def live_text(self, selector):
+        return self.page.evaluate(
+            "(() => { const e = document.querySelector('%s'); "
+            "return e ? e.textContent : ''; })()" % selector)
+
+    def test_live_panel_shows_values_that_change(self):
+        self.page.open(self.base + "/#/unit/north", "unit")
+        self.assertFalse(self.page.evaluate(
+            "document.querySelector('#live-toggle').checked"))
+        self.assertTrue(self.page.evaluate(
+            "document.querySelector('#live').hidden"))
+        self.page.evaluate("document.querySelector('#live-toggle').click()")
+        row = lambda: self.live_text("#live tbody tr")
+        first = wait_for("a live measurement", lambda: self.page.evaluate(
+            "!document.querySelector('#live').hidden") and row())
+        values = self.page.evaluate(
+            "[...document.querySelectorAll('#live .live-value')]"
+            ".map(c => c.textContent)")
+        self.assertEqual(len(values), 6)
+        self.assertTrue(values[0].endswith("\u00b0C"), values)
+        wait_for("a newer live measurement", lambda: row() != first)
+        self.page.evaluate("document.querySelector('#live-toggle').click()")
+        self.assertTrue(self.page.evaluate(
+            "document.querySelector('#live').hidden"))
+
+        # A unit that refuses shows the result code's name.
+        self.page.open(self.base + "/#/unit/gone", "unit")
+        self.page.evaluate("document.querySelector('#live-toggle').click()")
+        wait_for("the failure's name", lambda: "WSAECONNREFUSED" in
+                 self.live_text("#live-state"))
+        self.page.evaluate("document.querySelector('#live-toggle').click()")
         self.assertNoPageErrors()
 
 

@@ -5,6 +5,9 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <set>
+#include <thread>
+
 #include "collect/database.h"
 #include "collect/fleet.h"
 #include "collect/postgres_server.h"
@@ -246,6 +249,7 @@ TEST(Serve, OffLoopbackEveryRequestNeedsTheTokenShownOnce) {
         {"/api/units?token=" + token, {}, 200},
         {"/api/units?token=" + token.substr(1), {}, 401},
         {"/assets/app.js", {{"Cookie", "odu_token=" + token}}, 200},
+        {"/api/units/unit0/live", {}, 401},
     };
     httplib::Client client("127.0.0.1", serve.port());
     client.set_read_timeout(10);
@@ -267,6 +271,95 @@ TEST(Serve, OffLoopbackEveryRequestNeedsTheTokenShownOnce) {
   ASSERT_NE(again.port(), 0) << again.out();
   EXPECT_EQ(again.out().find(token), std::string::npos) << again.out();
   EXPECT_NE(again.out().find("serve.token"), std::string::npos);
+}
+
+// Live values through the units file serve is given: one session per
+// unit however many ask, a failing unit named by its result code, and
+// no live panel for a unit the file lacks.
+TEST(Serve, LiveValuesComeThroughOneSessionPerUnitOfTheUnitsFile) {
+  TempDir dir;
+  Collected collected("sqlite:" + dir / "collect.sqlite");
+  // unit1 is in the database but not in the file serve is given.
+  WriteFile(dir / "live.toml",
+            "[units.unit0]\nhost = \"127.0.0.1:" +
+                std::to_string(collected.fleet[0].port) +
+                "\"\npassword_file = \"" + collected.fleet[0].passwordFile +
+                "\"\ntimeout_ms = 1000\n[units.gone]\nhost = "
+                "\"127.0.0.1:1\"\npassword_file = \"" +
+                collected.fleet[0].passwordFile + "\"\n");
+  const uint64_t loginsBefore = collected.fleet[0].sim->acceptedConnections();
+  const std::vector<std::string> before = Content(collected.db);
+  {
+    ServeProcess serve({"--db", collected.db, "--listen", "127.0.0.1:0",
+                        "--config", dir / "live.toml", "--live-every", "2"},
+                       dir / "serve.out");
+    ASSERT_NE(serve.port(), 0) << serve.out();
+    httplib::Client first("127.0.0.1", serve.port()),
+        second("127.0.0.1", serve.port());
+    for (httplib::Client* c : {&first, &second}) c->set_read_timeout(10);
+
+    const struct {
+      const char* path;
+      int status;
+      const char* error;
+    } refused[] = {
+        {"/api/units/nobody/live", 404, "no unit nobody in the database"},
+        {"/api/units/unit1/live", 409, "is not in"},
+        {"/api/units/unit0/live?every=1", 400, "unknown parameter every"},
+    };
+    for (const auto& c : refused) {
+      httplib::Result r = first.Get(c.path);
+      ASSERT_TRUE(r) << c.path;
+      EXPECT_EQ(r->status, c.status) << c.path << ": " << r->body;
+      EXPECT_NE(r->body.find(c.error), std::string::npos) << r->body;
+    }
+    EXPECT_EQ(ParseJson(first.Get("/api/units/unit0")->body)["live"], true);
+    EXPECT_EQ(ParseJson(first.Get("/api/units/unit1")->body)["live"], false);
+
+    // Both clients ask until each has seen two measurements.
+    std::set<uint64_t> seen[2];
+    Json last, gone;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (
+        (seen[0].size() < 2 || seen[1].size() < 2 || gone["error"].is_null()) &&
+        std::chrono::steady_clock::now() < until) {
+      for (int i = 0; i < 2; ++i) {
+        httplib::Result r = (i ? second : first).Get("/api/units/unit0/live");
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200) << r->body;
+        last = ParseJson(r->body);
+        if (!last["measurement"].is_null())
+          seen[i].insert(last["sequence"].get<uint64_t>());
+      }
+      gone = ParseJson(first.Get("/api/units/gone/live")->body);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_GE(seen[0].size(), 2u);
+    EXPECT_GE(seen[1].size(), 2u);
+    EXPECT_EQ(last["state"], "measuring") << last.dump();
+    EXPECT_TRUE(last["error"].is_null()) << last.dump();
+    EXPECT_EQ(last["measurement"]["values"].size(), 5u) << last.dump();
+    EXPECT_TRUE(last["measurement"]["relativeCode"].is_number()) << last.dump();
+    EXPECT_TRUE(last["measuredAt"].is_number());
+    EXPECT_EQ(collected.fleet[0].sim->acceptedConnections() - loginsBefore, 1u);
+
+    EXPECT_EQ(gone["state"], "failing") << gone.dump();
+    EXPECT_EQ(gone["error"]["resultName"], "WSAECONNREFUSED") << gone.dump();
+
+    // Nobody asks for a while (6 s at this period): the session logs out,
+    // and the next request logs in afresh.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const Json fresh = ParseJson(first.Get("/api/units/unit0/live")->body);
+    EXPECT_EQ(fresh["sequence"], 0) << fresh.dump();
+    const auto bound =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (collected.fleet[0].sim->acceptedConnections() - loginsBefore < 2 &&
+           std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(collected.fleet[0].sim->acceptedConnections() - loginsBefore, 2u);
+  }
+  EXPECT_EQ(Content(collected.db), before);
 }
 
 TEST(Serve, OnlyReadsTheDatabaseAndMakesNoneWhereThereIsNone) {

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "command_support.h"
 #include "commands.h"
 #include "failure.h"
+#include "measure_loop.h"
 #include "records.h"
 #include "terminal.h"
 
@@ -31,12 +31,6 @@ std::string Padded(const std::vector<std::string>& cells) {
   return line;
 }
 
-// Sleeps until `until`, waking for Ctrl-C.
-void WaitUntil(std::chrono::steady_clock::time_point until) {
-  while (!Interrupted() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
 }  // namespace
 
 void RunWatch(const GlobalOptions& g, const WatchOptions& o) {
@@ -49,37 +43,30 @@ void RunWatch(const GlobalOptions& g, const WatchOptions& o) {
   const bool live = StdoutIsTerminal() && !g.json;
   CatchInterrupt();
   Unit unit(g);
-  OduSensor sensors[6] = {};
-  Check(odu_GetSensor(unit.handle(), sensors), "reading the calibration");
-  if (!g.json) std::cout << Padded(MeasurementHeader()) << '\n';
-  const auto period = std::chrono::duration_cast<std::chrono::nanoseconds>(
+  MeasureLoop loop;
+  loop.period = std::chrono::duration_cast<std::chrono::nanoseconds>(
       std::chrono::duration<double>(o.everySeconds));
-  auto next = std::chrono::steady_clock::now();
-  for (uint32_t n = 0; !Interrupted() && (o.count == 0 || n < o.count); ++n) {
-    if (n > 0) {
-      next += period;
-      WaitUntil(next);
-      if (Interrupted()) break;
-    }
-    std::vector<LogRow> rows(1);
-    Check(odu_MeasurePHD(unit.handle(), &rows[0].raw), "measuring");
-    ConvertRows(rows, sensors);
+  loop.count = o.count;
+  loop.stop = Interrupted;
+  loop.measured = [&](const LogRow& row, uint32_t n) {
+    if (n == 0 && !g.json) std::cout << Padded(MeasurementHeader()) << '\n';
     if (g.json) {
-      std::cout << DumpJson(MeasurementJson(rows[0], true)) << '\n';
+      std::cout << DumpJson(MeasurementJson(row, true)) << '\n';
     } else {
       // On a terminal the newest values stand in place of the last ones.
-      std::cout << (live && n > 0 ? "\r" : "")
-                << Padded(MeasurementCells(rows[0])) << (live ? "" : "\n");
+      std::cout << (live && n > 0 ? "\r" : "") << Padded(MeasurementCells(row))
+                << (live ? "" : "\n");
     }
     std::cout.flush();
     if (!o.csv.empty()) {
       Output out(o.csv, true);
       if (csvHeader) WriteCsvRow(out.stream(), MeasurementHeader());
       csvHeader = false;
-      WriteCsvRow(out.stream(), MeasurementCells(rows[0]));
+      WriteCsvRow(out.stream(), MeasurementCells(row));
       out.Close();
     }
-  }
+  };
+  MeasureEvery(unit.handle(), loop);
   if (live) std::cout << '\n';
 }
 

@@ -48,51 +48,42 @@ void SplitHost(const std::string& text, std::string* host, std::string* port) {
   *port = digits;
 }
 
-class Connection {
- public:
-  ~Connection() { Close(); }
-  uint32_t Open(const UnitConfig& unit, std::string password) {
-    std::string host, port;
-    SplitHost(unit.host, &host, &port);
-    uint32_t r;
-    {
-      std::lock_guard<std::mutex> lock(openMutex);
-      ::setenv(kPortVariable, (port.empty() ? defaults.port : port).c_str(), 1);
-      ::setenv(kTimeoutVariable,
-               unit.timeoutMs ? std::to_string(*unit.timeoutMs).c_str()
-                              : defaults.timeout.c_str(),
-               1);
-      ::setenv(kSerialVariable,
-               unit.serialPort.empty() ? defaults.serialPort.c_str()
-                                       : unit.serialPort.c_str(),
-               1);
-      r = odu_Open(&handle_,
-                   unit.usb ? ODU_CONNECTION_USB : ODU_CONNECTION_NETWORK,
-                   host.c_str(), password.c_str());
-    }
-    password.assign(password.size(), '\0');
-    open_ = r == 0;
-    return r;
-  }
-  // Logs out; a failed logout changes nothing of what was read.
-  void Close() {
-    if (!open_) return;
-    std::lock_guard<std::mutex> lock(openMutex);
-    odu_Close(handle_);
-    open_ = false;
-  }
-  int32_t handle() const { return handle_; }
-
- private:
-  int32_t handle_ = 0;
-  bool open_ = false;
-};
-
 std::string Where(const UnitConfig& unit) {
   return unit.usb ? "usb" : unit.host;
 }
 
 }  // namespace
+
+uint32_t UnitConnection::Open(const UnitConfig& unit, std::string password) {
+  std::string host, port;
+  SplitHost(unit.host, &host, &port);
+  uint32_t r;
+  {
+    std::lock_guard<std::mutex> lock(openMutex);
+    ::setenv(kPortVariable, (port.empty() ? defaults.port : port).c_str(), 1);
+    ::setenv(kTimeoutVariable,
+             unit.timeoutMs ? std::to_string(*unit.timeoutMs).c_str()
+                            : defaults.timeout.c_str(),
+             1);
+    ::setenv(kSerialVariable,
+             unit.serialPort.empty() ? defaults.serialPort.c_str()
+                                     : unit.serialPort.c_str(),
+             1);
+    r = odu_Open(&handle_,
+                 unit.usb ? ODU_CONNECTION_USB : ODU_CONNECTION_NETWORK,
+                 host.c_str(), password.c_str());
+  }
+  password.assign(password.size(), '\0');
+  open_ = r == 0;
+  return r;
+}
+
+void UnitConnection::Close() {
+  if (!open_) return;
+  std::lock_guard<std::mutex> lock(openMutex);
+  odu_Close(handle_);
+  open_ = false;
+}
 
 void PrepareConnectionSettings() {
   defaults = {Env(kPortVariable), Env(kTimeoutVariable), Env(kSerialVariable)};
@@ -129,7 +120,7 @@ Visit VisitUnit(const UnitConfig& unit, Store& store,
       std::getline(in, password);
       if (!password.empty() && password.back() == '\r') password.pop_back();
     }
-    Connection connection;
+    UnitConnection connection;
     Check(connection.Open(unit, std::move(password)), doing);
     const int32_t h = connection.handle();
 

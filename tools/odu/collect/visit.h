@@ -21,6 +21,25 @@ struct VisitSettings {
 // values in place and never grow the environment under a reader.
 void PrepareConnectionSettings();
 
+// One logged-in connection to a unit of the units file, with the unit's
+// port, wait bound and serial port; safe to open and close from any
+// thread.
+class UnitConnection {
+ public:
+  UnitConnection() = default;
+  ~UnitConnection() { Close(); }
+  UnitConnection(const UnitConnection&) = delete;
+  UnitConnection& operator=(const UnitConnection&) = delete;
+  uint32_t Open(const UnitConfig& unit, std::string password);
+  // Logs out; a failed logout changes nothing of what was read.
+  void Close();
+  int32_t handle() const { return handle_; }
+
+ private:
+  int32_t handle_ = 0;
+  bool open_ = false;
+};
+
 // The visit's outcome; failures are in it, never thrown (a store failure
 // while reading the resume point excepted).
 Visit VisitUnit(const UnitConfig& unit, Store& store,

@@ -204,11 +204,34 @@ void InstallRoutes(httplib::Server& server, Reader& reader,
                        {"now", api->options_.now()},
                        {"staleAfterS", api->options_.staleAfterS}});
       }));
-  server.Get(R"(/api/units/([^/]+))", Guarded([api](const httplib::Request& req,
-                                                    httplib::Response& res) {
-               OnlyParams(req, {});
-               SendJson(res, api->Unit(req.matches[1]));
-             }));
+  server.Get(
+      R"(/api/units/([^/]+))",
+      Guarded([api](const httplib::Request& req, httplib::Response& res) {
+        OnlyParams(req, {});
+        const std::string name = req.matches[1];
+        Json unit = api->Unit(name);
+        unit["live"] = api->options_.live && api->options_.live->Has(name);
+        SendJson(res, unit);
+      }));
+  // Polled by the page while its live panel is on; each request keeps the
+  // unit's session going a while longer.
+  server.Get(
+      R"(/api/units/([^/]+)/live)",
+      Guarded([api](const httplib::Request& req, httplib::Response& res) {
+        OnlyParams(req, {});
+        const std::string name = req.matches[1];
+        LiveSessions* live = api->options_.live;
+        std::optional<Json> state;
+        if (live) state = live->Poll(name);
+        if (state) return SendJson(res, *state);
+        api->Unit(name);  // 404 for a unit nobody knows
+        throw HttpError{409,
+                        api->options_.unitsFile.empty()
+                            ? "no live values: odu serve was given no units "
+                              "file (--config)"
+                            : "no live values: " + name + " is not in " +
+                                  api->options_.unitsFile};
+      }));
   server.Get(
       R"(/api/units/([^/]+)/records)",
       Guarded([api](const httplib::Request& req, httplib::Response& res) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "live.h"
 #include "reader.h"
 
 namespace odu::serve {
@@ -16,6 +17,8 @@ struct RouteOptions {
   std::optional<std::string> token;  // set: every request must carry it
   int64_t staleAfterS = 3600;
   std::function<int64_t()> now;  // host clock, s since 1970
+  LiveSessions* live = nullptr;  // the units file's units; may be null
+  std::string unitsFile;         // where they came from, for messages
 };
 
 void InstallRoutes(httplib::Server& server, Reader& reader,

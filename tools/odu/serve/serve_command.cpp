@@ -4,14 +4,18 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <thread>
 
 #include "../collect/scheduler.h"
 #include "../collect/store.h"
+#include "../collect/visit.h"
 #include "../failure.h"
+#include "../units_config.h"
 #include "access.h"
+#include "live.h"
 #include "reader.h"
 #include "routes.h"
 
@@ -31,7 +35,20 @@ struct ServeOptions {
   std::string listen = "127.0.0.1:8080";
   std::string tokenFile;
   std::string staleAfter = "1h";
+  std::string config;  // the units file; empty: the default one if it is there
+  double liveEveryS = 5;
 };
+
+// The units whose live values the page may show.
+std::vector<UnitConfig> LiveUnits(const std::string& given, std::string* path) {
+  *path = given.empty() ? DefaultUnitsConfigPath() : given;
+  std::error_code error;
+  if (given.empty() && !std::filesystem::exists(*path, error)) {
+    path->clear();
+    return {};
+  }
+  return ReadUnitsConfig(*path);
+}
 
 void RunServe(const ServeOptions& o) {
   const ListenAddress address = ParseListen(o.listen);
@@ -40,6 +57,16 @@ void RunServe(const ServeOptions& o) {
     throw UsageError("--stale-after wants a duration such as 30m or 2h, not " +
                      o.staleAfter);
   std::unique_ptr<Reader> reader = Reader::Open(o.db);
+  std::string unitsFile;
+  std::vector<UnitConfig> units = LiveUnits(o.config, &unitsFile);
+  LiveSettings liveSettings;
+  liveSettings.period =
+      std::chrono::milliseconds(static_cast<int64_t>(o.liveEveryS * 1000));
+  liveSettings.linger =
+      std::max(std::chrono::milliseconds(6000), 3 * liveSettings.period);
+  // Before any session's thread: connections set their unit's values in
+  // place.
+  collect::PrepareConnectionSettings();
 
   RouteOptions routes;
   routes.staleAfterS = *staleMs / 1000;
@@ -69,6 +96,11 @@ void RunServe(const ServeOptions& o) {
   server.set_write_timeout(kWriteTimeoutS);
   server.set_keep_alive_timeout(kKeepAliveS);
   server.set_payload_max_length(kMaxBody);
+  // Declared after the server's routes use it and ended before the
+  // server goes: each session logs out.
+  LiveSessions live(std::move(units), liveSettings);
+  routes.live = &live;
+  routes.unitsFile = unitsFile;
   InstallRoutes(server, *reader, routes);
 
   int port = address.port;
@@ -114,8 +146,7 @@ void RunServe(const ServeOptions& o) {
 void AddServeCommand(CLI::App& app, std::function<void()>& action) {
   auto o = std::make_shared<ServeOptions>();
   o->db = collect::DefaultDatabaseUrl();
-  auto* c = app.add_subcommand(
-      "serve", kServeSummary);
+  auto* c = app.add_subcommand("serve", kServeSummary);
   c->add_option("--db", o->db,
                 "sqlite:PATH or postgresql://... (default: " + o->db + ")");
   c->add_option("--listen", o->listen,
@@ -127,6 +158,12 @@ void AddServeCommand(CLI::App& app, std::function<void()>& action) {
   c->add_option("--stale-after", o->staleAfter,
                 "mark a unit stale when its last good visit is older "
                 "(default 1h)");
+  c->add_option("--config", o->config,
+                "the units file, for the unit page's live values (default: " +
+                    DefaultUnitsConfigPath() + " if it is there)");
+  c->add_option("--live-every", o->liveEveryS,
+                "seconds between live measurements, 2 to 60 (default 5)")
+      ->check(CLI::Range(2.0, 60.0));
   c->callback([&action, o] { action = [o] { RunServe(*o); }; });
 }
 

@@ -110,6 +110,9 @@ function drawFleet() {
 
 async function showFleet() {
   $("#title").textContent = "";
+  stopLive();
+  live.unit = null;
+  $("#live-toggle").checked = false;
   const answer = await getJson("api/units");
   fleetUnits = answer.units;
   drawFleet();
@@ -244,6 +247,75 @@ function drawVisits(visits) {
   }
 }
 
+// ---- live values ----
+
+const LIVE_POLL_MS = 1000;
+const live = { unit: null, timer: null, generation: 0 };
+
+function stopLive() {
+  live.generation++;
+  clearTimeout(live.timer);
+  live.timer = null;
+  $("#live").hidden = true;
+  $("#live-state").textContent = "";
+  $("#live-state").className = "";
+}
+
+function drawLiveHeader() {
+  const head = $("#live thead tr");
+  head.textContent = "";
+  const th = (text) => { const e = document.createElement("th"); e.textContent = text; head.appendChild(e); };
+  th("Measured (UTC)");
+  for (const c of unitInfo.channels) th(c.name + (c.unit ? " [" + c.unit + "]" : ""));
+}
+
+function drawLive(answer) {
+  const state = $("#live-state");
+  if (answer.error) {
+    state.className = "failing";
+    state.textContent = answer.error.result + " " + answer.error.resultName +
+      (answer.error.message ? " (" + answer.error.message + ")" : "") + "; retrying";
+  } else {
+    state.className = "";
+    state.textContent = answer.state === "measuring" ? "every " + answer.everyS + " s" : answer.state + "\u2026";
+  }
+  const m = answer.measurement;
+  if (!m) return;
+  const row = $("#live tbody tr");
+  row.textContent = "";
+  cell(row, isoTime(answer.measuredAt)).id = "live-time";
+  const values = m.values.concat([m.relativeCode]);
+  values.forEach((v, i) => {
+    const unit = unitInfo.channels[i] ? unitInfo.channels[i].unit : "";
+    cell(row, v === null ? "\u2013" : v + (unit ? " " + unit : "")).className = "live-value";
+  });
+  $("#live").hidden = false;
+}
+
+function startLive(name) {
+  stopLive();
+  const generation = live.generation;
+  drawLiveHeader();
+  $("#live-state").textContent = "connecting\u2026";
+  const poll = async () => {
+    try {
+      const answer = await getJson(unitPath(name) + "/live");
+      if (generation !== live.generation) return;
+      drawLive(answer);
+    } catch (error) {
+      if (generation !== live.generation) return;
+      $("#live-state").className = "failing";
+      $("#live-state").textContent = String(error.message || error);
+    }
+    live.timer = setTimeout(poll, LIVE_POLL_MS);
+  };
+  poll();
+}
+
+$("#live-toggle").addEventListener("change", (e) => {
+  if (e.target.checked && live.unit) startLive(live.unit); else stopLive();
+});
+
 async function showUnit(name, query) {
   $("#title").textContent = name;
   unitInfo = await getJson(unitPath(name));
@@ -263,6 +335,13 @@ async function showUnit(name, query) {
     ? "Only the first " + records.count + " records of the range are shown; narrow it for the rest."
     : records.count === 0 ? "No records in this range." : records.count + " records.";
   $("#unit-view").hidden = false;
+  // Off by default; a new range of the same unit leaves it as it was.
+  if (live.unit !== name || !unitInfo.live) {
+    stopLive();
+    $("#live-toggle").checked = false;
+  }
+  live.unit = name;
+  $("#live-box").hidden = !unitInfo.live;
   setCsvLink(name, from, to);
   drawCharts(name, records);
   drawVisits(visits.visits);
