@@ -28,7 +28,8 @@ if(ODU_DOCS)
     DEPENDS ${ODU_DOCS_OUTPUT}/html/index.html)
 endif()
 
-if(TARGET rv4410_docs)
+# The Windows zip carries the reference in doc/html (cmake/package_windows.cmake).
+if(TARGET rv4410_docs AND NOT WIN32)
   install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/html/
     DESTINATION ${ODU_DOCS_INSTALL_DIR})
 endif()
