@@ -2,10 +2,10 @@
 // runs: the login dialogue, the Telnet link's read-ahead and drain, the
 // split echo, the default fill's reply pairs and the trace's masking. Every
 // call must end with a code, and the password never shows in the trace.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,7 +24,7 @@ using rv4410::fuzzing::FakeClock;
 // falls silent, as the input's second byte says.
 class FuzzStream final : public platform::TcpStream {
  public:
-  FuzzStream(std::deque<std::string>* runs, bool closes, FakeClock* clock)
+  FuzzStream(fuzzing::Runs* runs, bool closes, FakeClock* clock)
       : runs_(runs), closes_(closes), clock_(clock) {}
   Result Receive(void* buffer, size_t size, int timeoutMs,
                  size_t* received) override {
@@ -34,16 +34,12 @@ class FuzzStream final : public platform::TcpStream {
       clock_->Pass(timeoutMs);
       return err::kTimeout;
     }
-    std::string& run = runs_->front();
-    *received = std::min(size, run.size());
-    std::memcpy(buffer, run.data(), *received);
-    run.erase(0, *received);
-    if (run.empty()) runs_->pop_front();
+    *received = runs_->Take(static_cast<char*>(buffer), size);
     return 0;
   }
   Result Send(const void*, size_t, int) override { return 0; }
   Result Available(size_t* count) override {
-    *count = runs_->empty() ? 0 : runs_->front().size();
+    *count = runs_->RunLeft();
     return 0;
   }
   Result PeerAddress(std::string* address) override {
@@ -52,14 +48,14 @@ class FuzzStream final : public platform::TcpStream {
   }
 
  private:
-  std::deque<std::string>* runs_;
+  fuzzing::Runs* runs_;
   bool closes_;
   FakeClock* clock_;
 };
 
 class FuzzConnector final : public platform::TcpConnector {
  public:
-  FuzzConnector(std::deque<std::string>* runs, bool closes, FakeClock* clock)
+  FuzzConnector(fuzzing::Runs* runs, bool closes, FakeClock* clock)
       : runs_(runs), closes_(closes), clock_(clock) {}
   Result Connect(const char*, uint16_t, int,
                  std::unique_ptr<platform::TcpStream>* stream) override {
@@ -68,7 +64,7 @@ class FuzzConnector final : public platform::TcpConnector {
   }
 
  private:
-  std::deque<std::string>* runs_;
+  fuzzing::Runs* runs_;
   bool closes_;
   FakeClock* clock_;
 };
@@ -78,7 +74,7 @@ class FuzzConnector final : public platform::TcpConnector {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t choice = data[0];
-  std::deque<std::string> runs = fuzzing::SplitRuns(data + 1, size - 1);
+  fuzzing::Runs runs(data + 1, std::min(size, fuzzing::kMaxSessionInput) - 1);
   FakeClock clock;
   fuzzing::MemoryFiles files;
   FuzzConnector connector(&runs, choice & 1, &clock);
@@ -87,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parts.services.clock = &clock;
     parts.services.tcp = &connector;
     parts.services.files = &files;
-    parts.Set("ODU_TRACE", "trace.txt");
+    // Every other input untraced: the trace is half of a session's cost.
+    if (choice & 8) parts.Set("ODU_TRACE", "trace.txt");
     COduNet unit(parts.settings(), parts.services, parts.traces);
     if (unit.Open("127.0.0.1", fuzzing::kSecret) == 0) {
       switch (choice / 2 % 4) {

@@ -2,10 +2,10 @@
 // input, cut into runs: the login table, the echo read of every line sent
 // and one command's reply. Every call must end with a code, and the
 // password never shows in the trace.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -22,7 +22,7 @@ using rv4410::fuzzing::FakeClock;
 // Reads hand out the runs in turn, then nothing within the read's bound.
 class FuzzPort final : public platform::SerialPort {
  public:
-  FuzzPort(std::deque<std::string>* runs, FakeClock* clock)
+  FuzzPort(fuzzing::Runs* runs, FakeClock* clock)
       : runs_(runs), clock_(clock) {}
   Result Write(const void*, size_t size, size_t* written) override {
     *written = size;
@@ -35,11 +35,7 @@ class FuzzPort final : public platform::SerialPort {
       clock_->Pass(timeoutMs);
       return 0;
     }
-    std::string& run = runs_->front();
-    *received = std::min(size, run.size());
-    std::memcpy(buffer, run.data(), *received);
-    run.erase(0, *received);
-    if (run.empty()) runs_->pop_front();
+    *received = runs_->Take(static_cast<char*>(buffer), size);
     return 0;
   }
   Result ReadSome(void* buffer, size_t size, int timeoutMs,
@@ -50,7 +46,7 @@ class FuzzPort final : public platform::SerialPort {
   void ResetDevice() override {}
 
  private:
-  std::deque<std::string>* runs_;
+  fuzzing::Runs* runs_;
   FakeClock* clock_;
 };
 
@@ -65,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testing::ScopedEnv port("ODU_SERIAL_PORT", "fuzz");
   files.text.clear();
   const uint8_t choice = data[0];
-  std::deque<std::string> runs = fuzzing::SplitRuns(data + 1, size - 1);
+  fuzzing::Runs runs(data + 1, std::min(size, fuzzing::kMaxSessionInput) - 1);
   FakeClock clock;
   testing::ScopedLibraryClock useClock(&clock);
   {

@@ -77,15 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace.Start(files, "trace.txt");
     trace.AddSecret(secret);
     // Each step: one byte saying what, then what it takes.
-    for (size_t i = 0; i < size;) {
+    // A bounded number of steps: each may write a line, and a long input
+    // of one-byte steps would only repeat them.
+    for (size_t i = 0, steps = 0; i < size && steps < 32; ++steps) {
       const uint8_t step = data[i++];
       const size_t length = step / 4;
       switch (step % 4) {
         case 0:  // the library sends the password as a line
           trace.Sent((secret + "\r\n").data(), secret.size() + 2);
           break;
-        case 1: {  // the unit's bytes
-          const size_t n = std::min(length, size - i);
+        case 1: {  // the unit's bytes, enough to reach the line cap
+          const size_t n = std::min(length * 4, size - i);
           trace.Received(data + i, n);
           i += n;
           break;

@@ -3,10 +3,11 @@
 // sends (the first bytes say where the cuts fall).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -50,15 +51,35 @@ class MemoryFiles final : public platform::Files {
 
 // The unit's bytes in runs: the input's first byte picks the cut length
 // (1..16, or all at once), the rest is what the unit sends.
-inline std::deque<std::string> SplitRuns(const uint8_t* data, size_t size) {
-  std::deque<std::string> runs;
-  if (size == 0) return runs;
-  const size_t cut = data[0] % 17 == 16 ? size : data[0] % 17 + 1;
-  for (size_t at = 1; at < size; at += cut)
-    runs.emplace_back(reinterpret_cast<const char*>(data) + at,
-                      std::min(cut, size - at));
-  return runs;
-}
+class Runs {
+ public:
+  Runs(const uint8_t* data, size_t size)
+      : bytes_(size > 1 ? reinterpret_cast<const char*>(data) + 1 : "",
+               size > 1 ? size - 1 : 0),
+        cut_(size == 0 || data[0] % 17 == 16 ? bytes_.size()
+                                             : data[0] % 17 + 1) {}
+  bool empty() const { return at_ >= bytes_.size(); }
+  // The rest of the current run, at most size bytes of it.
+  size_t Take(char* buffer, size_t size) {
+    const size_t runEnd = std::min(bytes_.size(), (at_ / cut_ + 1) * cut_);
+    const size_t n = std::min(size, runEnd - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  size_t RunLeft() const {
+    return empty() ? 0 : std::min(bytes_.size(), (at_ / cut_ + 1) * cut_) - at_;
+  }
+
+ private:
+  std::string bytes_;
+  size_t cut_;
+  size_t at_ = 0;
+};
+
+// Past this the sessions learn nothing new (every cap in the library is
+// larger than a harness can reach), and each input costs more.
+inline constexpr size_t kMaxSessionInput = 1536;
 
 // A password the fuzz input is unlikely to spell out by itself, so that
 // finding it in the trace means the masking failed.
