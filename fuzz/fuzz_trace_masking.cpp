@@ -14,14 +14,17 @@ namespace {
 
 using namespace rv4410;
 
-int HexDigit(char c) {
+// The check is no target: coverage of it would only slow each input.
+#define NOT_FUZZED __attribute__((no_sanitize("coverage")))
+
+NOT_FUZZED int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
 // The bytes the file shows: "<41 FF>" groups back to bytes.
-std::string ReadBack(const std::string& text) {
+NOT_FUZZED std::string ReadBack(const std::string& text) {
   std::string bytes;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '<') {
@@ -45,7 +48,7 @@ std::string ReadBack(const std::string& text) {
 
 // Data bytes only: IAC IAC is one 0xFF, an option command takes three
 // bytes, a subnegotiation runs to IAC SE, other commands take two.
-std::string WithoutTelnet(const std::string& bytes) {
+NOT_FUZZED std::string WithoutTelnet(const std::string& bytes) {
   std::string data;
   auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
   for (size_t i = 0; i < bytes.size();) {
