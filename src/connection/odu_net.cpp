@@ -42,6 +42,8 @@ Result COduNet::Open(const char* target, const char* password) {
   if (!target || !password) return err::kInvalidParameter;
   // Refused before any byte goes to the unit.
   if (ValidateConsoleLine(password) != 0) return err::kInvalidParameter;
+  // Masked from the first byte: a unit may show it before it asks for it.
+  console_.AddSecret(password);
   std::string host;
   uint16_t port = 0;
   if (!SplitNetworkTarget(target, settings_.telnetPort, &host, &port))

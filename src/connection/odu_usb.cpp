@@ -23,6 +23,8 @@ COduUsb::~COduUsb() = default;
 
 Result COduUsb::Open(const char* /*target*/, const char* password) {
   if (ValidateConsoleLine(password) != 0) return err::kInvalidParameter;
+  // Masked from the first byte: a unit may show it before it asks for it.
+  console().AddSecret(password);
   std::string device = settings_.serialPort;
   if (device.empty()) {
     Result r =
