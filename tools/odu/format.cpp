@@ -13,15 +13,33 @@ namespace odu {
 
 namespace {
 
-std::string FormatCivil(int32_t t, char between, const char* after) {
+void AppendDigits(std::string& out, int64_t v, int width) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  const auto n = static_cast<int>(end - text);
+  if (n < width) out.append(static_cast<size_t>(width - n), '0');
+  out.append(text, end);
+}
+
+void AppendCivil(std::string& out, int32_t t, char between, const char* after) {
   const rv4410::CivilTime c = rv4410::CivilFromSeconds(t);
-  char text[64];
-  std::snprintf(
-      text, sizeof text, "%04lld-%02lld-%02lld%c%02lld:%02lld:%02lld%s",
-      static_cast<long long>(c.year), static_cast<long long>(c.month),
-      static_cast<long long>(c.day), between, static_cast<long long>(c.hour),
-      static_cast<long long>(c.minute), static_cast<long long>(c.second),
-      after);
+  AppendDigits(out, c.year, 4);
+  out += '-';
+  AppendDigits(out, c.month, 2);
+  out += '-';
+  AppendDigits(out, c.day, 2);
+  out += between;
+  AppendDigits(out, c.hour, 2);
+  out += ':';
+  AppendDigits(out, c.minute, 2);
+  out += ':';
+  AppendDigits(out, c.second, 2);
+  out += after;
+}
+
+std::string FormatCivil(int32_t t, char between, const char* after) {
+  std::string text;
+  AppendCivil(text, t, between, after);
   return text;
 }
 
@@ -37,8 +55,13 @@ std::string FormatTime(int32_t t) {
 }
 
 std::string FormatIsoTime(int32_t t) {
-  if (t == ODU_TIME_INVALID) return "";
-  return FormatCivil(t, 'T', "Z");
+  std::string text;
+  AppendIsoTime(text, t);
+  return text;
+}
+
+void AppendIsoTime(std::string& out, int32_t t) {
+  if (t != ODU_TIME_INVALID) AppendCivil(out, t, 'T', "Z");
 }
 
 size_t CountCharacters(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,14 +35,30 @@ constexpr ChannelColumn kColumns[kValues] = {
 
 bool CodeMissing(uint16_t code) { return (code & kMissingCode) != 0; }
 
-std::string Fixed(float v, int decimals) {
+void AppendFixed(std::string& out, float v, int decimals) {
+  // Finite floats stay below 40 digits before the point.
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+  const char* end =
+      std::to_chars(text, text + sizeof text, static_cast<double>(v),
+                    std::chars_format::fixed, decimals)
+          .ptr;
+  const char* begin = text;
   // No "-0.00": a value that rounds to zero has no sign.
-  std::string s = text;
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
-    s.erase(0, 1);
+  if (*begin == '-' &&
+      std::all_of(begin + 1, end, [](char c) { return c == '0' || c == '.'; }))
+    ++begin;
+  out.append(begin, end);
+}
+
+std::string Fixed(float v, int decimals) {
+  std::string s;
+  AppendFixed(s, v, decimals);
   return s;
+}
+
+void AppendNumber(std::string& out, uint32_t v) {
+  char text[16];
+  out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
 std::optional<uint32_t> RelativeCode(const LogRow& row) {
@@ -86,6 +103,28 @@ std::vector<std::string> LogCells(const LogRow& row, bool converted) {
       cells.push_back(CodeMissing(c) ? "" : std::to_string(c));
   }
   return cells;
+}
+
+void AppendCsvLogRow(std::string& line, const LogRow& row, bool converted) {
+  AppendNumber(line, row.slot);
+  line += ',';
+  AppendIsoTime(line, row.raw.time);
+  if (converted) {
+    for (int i = 0; i < kValues; ++i) {
+      line += ',';
+      if (const std::optional<float> v = ConvertedValue(row, i))
+        AppendFixed(line, *v, kColumns[i].decimals);
+    }
+    line += ',';
+    if (const std::optional<uint32_t> r = RelativeCode(row))
+      AppendNumber(line, *r);
+  } else {
+    for (uint16_t c : row.raw.code) {
+      line += ',';
+      if (!CodeMissing(c)) AppendNumber(line, c);
+    }
+  }
+  line += '\n';
 }
 
 namespace {
@@ -136,6 +175,22 @@ bool ParseNumber(const std::string& text, T* value) {
   return ec == std::errc() && next == end && begin != end;
 }
 
+// Rows go out in blocks of a few dozen kilobytes through one buffer.
+void WriteCsvLogRows(std::ostream& out, const std::vector<LogRow>& rows,
+                     bool converted) {
+  constexpr size_t kBlock = 1 << 16;
+  std::string block;
+  block.reserve(kBlock + 256);
+  for (const LogRow& row : rows) {
+    AppendCsvLogRow(block, row, converted);
+    if (block.size() >= kBlock) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
+  }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
 }  // namespace
 
 void WriteLogRows(std::ostream& out, Format format,
@@ -154,7 +209,7 @@ void WriteLogRows(std::ostream& out, Format format,
       break;
     case Format::kCsv:
       if (header) WriteCsvRow(out, LogHeader(converted));
-      for (const LogRow& row : rows) WriteCsvRow(out, LogCells(row, converted));
+      WriteCsvLogRows(out, rows, converted);
       break;
     case Format::kTable: {
       std::vector<std::vector<std::string>> cells;
