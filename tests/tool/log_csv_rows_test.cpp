@@ -75,6 +75,8 @@ float VariedValue(std::mt19937& random, int channel) {
                            -0.004f,  // rounds to zero at two decimals
                            -0.000004f,
                            0.005f,  // a tie in decimal, not in binary
+                           0.125f,  // ties in binary: to even
+                           -0.375f,
                            1e30f,
                            -3.4e38f,
                            std::numeric_limits<float>::denorm_min(),

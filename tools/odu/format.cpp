@@ -13,34 +13,34 @@ namespace odu {
 
 namespace {
 
-void AppendDigits(std::string& out, int64_t v, int width) {
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  const auto n = static_cast<int>(end - text);
-  if (n < width) out.append(static_cast<size_t>(width - n), '0');
-  out.append(text, end);
+char* PutTwo(char* at, int64_t v) {
+  at[0] = static_cast<char>('0' + v / 10);
+  at[1] = static_cast<char>('0' + v % 10);
+  return at + 2;
 }
 
-void AppendCivil(std::string& out, int32_t t, char between, const char* after) {
+// The records' 32-bit times span four-digit years only.
+char* PutCivil(char* at, int32_t t, char between, const char* after) {
   const rv4410::CivilTime c = rv4410::CivilFromSeconds(t);
-  AppendDigits(out, c.year, 4);
-  out += '-';
-  AppendDigits(out, c.month, 2);
-  out += '-';
-  AppendDigits(out, c.day, 2);
-  out += between;
-  AppendDigits(out, c.hour, 2);
-  out += ':';
-  AppendDigits(out, c.minute, 2);
-  out += ':';
-  AppendDigits(out, c.second, 2);
-  out += after;
+  at = PutTwo(at, c.year / 100);
+  at = PutTwo(at, c.year % 100);
+  *at++ = '-';
+  at = PutTwo(at, c.month);
+  *at++ = '-';
+  at = PutTwo(at, c.day);
+  *at++ = between;
+  at = PutTwo(at, c.hour);
+  *at++ = ':';
+  at = PutTwo(at, c.minute);
+  *at++ = ':';
+  at = PutTwo(at, c.second);
+  while (*after) *at++ = *after++;
+  return at;
 }
 
 std::string FormatCivil(int32_t t, char between, const char* after) {
-  std::string text;
-  AppendCivil(text, t, between, after);
-  return text;
+  char text[32];
+  return std::string(text, PutCivil(text, t, between, after));
 }
 
 bool NeedsQuotes(const std::string& cell) {
@@ -55,13 +55,12 @@ std::string FormatTime(int32_t t) {
 }
 
 std::string FormatIsoTime(int32_t t) {
-  std::string text;
-  AppendIsoTime(text, t);
-  return text;
+  char text[32];
+  return std::string(text, PutIsoTime(text, t));
 }
 
-void AppendIsoTime(std::string& out, int32_t t) {
-  if (t != ODU_TIME_INVALID) AppendCivil(out, t, 'T', "Z");
+char* PutIsoTime(char* at, int32_t t) {
+  return t == ODU_TIME_INVALID ? at : PutCivil(at, t, 'T', "Z");
 }
 
 size_t CountCharacters(const std::string& text) {
