@@ -13,16 +13,34 @@ namespace odu {
 
 namespace {
 
-std::string FormatCivil(int32_t t, char between, const char* after) {
+char* PutTwo(char* at, int64_t v) {
+  at[0] = static_cast<char>('0' + v / 10);
+  at[1] = static_cast<char>('0' + v % 10);
+  return at + 2;
+}
+
+// The records' 32-bit times span four-digit years only.
+char* PutCivil(char* at, int32_t t, char between, const char* after) {
   const rv4410::CivilTime c = rv4410::CivilFromSeconds(t);
-  char text[64];
-  std::snprintf(
-      text, sizeof text, "%04lld-%02lld-%02lld%c%02lld:%02lld:%02lld%s",
-      static_cast<long long>(c.year), static_cast<long long>(c.month),
-      static_cast<long long>(c.day), between, static_cast<long long>(c.hour),
-      static_cast<long long>(c.minute), static_cast<long long>(c.second),
-      after);
-  return text;
+  at = PutTwo(at, c.year / 100);
+  at = PutTwo(at, c.year % 100);
+  *at++ = '-';
+  at = PutTwo(at, c.month);
+  *at++ = '-';
+  at = PutTwo(at, c.day);
+  *at++ = between;
+  at = PutTwo(at, c.hour);
+  *at++ = ':';
+  at = PutTwo(at, c.minute);
+  *at++ = ':';
+  at = PutTwo(at, c.second);
+  while (*after) *at++ = *after++;
+  return at;
+}
+
+std::string FormatCivil(int32_t t, char between, const char* after) {
+  char text[32];
+  return std::string(text, PutCivil(text, t, between, after));
 }
 
 bool NeedsQuotes(const std::string& cell) {
@@ -37,8 +55,12 @@ std::string FormatTime(int32_t t) {
 }
 
 std::string FormatIsoTime(int32_t t) {
-  if (t == ODU_TIME_INVALID) return "";
-  return FormatCivil(t, 'T', "Z");
+  char text[32];
+  return std::string(text, PutIsoTime(text, t));
+}
+
+char* PutIsoTime(char* at, int32_t t) {
+  return t == ODU_TIME_INVALID ? at : PutCivil(at, t, 'T', "Z");
 }
 
 size_t CountCharacters(const std::string& text) {

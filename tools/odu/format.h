@@ -19,6 +19,8 @@ using Json = nlohmann::json;
 std::string FormatTime(int32_t unixSeconds);
 // "2024-03-05T07:08:09Z"; "" for the invalid marker.
 std::string FormatIsoTime(int32_t unixSeconds);
+// The same written at `at` (room for 20 characters); returns its end.
+char* PutIsoTime(char* at, int32_t unixSeconds);
 // "2024-03-05T07:08:09Z" for JSON; null for the invalid marker.
 Json TimeJson(int32_t unixSeconds);
 // "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DDTHH:MM:SSZ" (UTC) or a count of seconds.

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "failure.h"
-#include "progress_bar.h"
 #include "json_number.h"
+#include "progress_bar.h"
 
 namespace odu {
 

@@ -15,8 +15,8 @@
 #include "failure.h"
 #include "format.h"
 #include "help_format.h"
-#include "terminal.h"
 #include "serve/serve_command.h"
+#include "terminal.h"
 
 namespace odu {
 

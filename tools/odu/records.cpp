@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,13 +35,50 @@ constexpr ChannelColumn kColumns[kValues] = {
 
 bool CodeMissing(uint16_t code) { return (code & kMissingCode) != 0; }
 
-std::string Fixed(float v, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+// Finite floats stay below 40 digits before the point.
+char* AppendFixedTo(char* at, float v, int decimals) {
+  // A float's 24-bit mantissa times 10^decimals (at most 17 bits) is exact
+  // in a double, so rounding that product to an integer, ties to even,
+  // rounds the exact binary value as to_chars does, at a fraction of its
+  // cost.
+  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5};
+  const double scaled = static_cast<double>(v) * kScale[decimals];
+  if (decimals <= 5 && std::fabs(scaled) < 1e15) {
+    const auto units = static_cast<int64_t>(std::nearbyint(scaled));
+    if (units < 0) *at++ = '-';
+    const uint64_t magnitude =
+        static_cast<uint64_t>(units < 0 ? -units : units);
+    const auto scale = static_cast<uint64_t>(kScale[decimals]);
+    at = std::to_chars(at, at + 24, magnitude / scale).ptr;
+    if (decimals == 0) return at;
+    *at++ = '.';
+    uint64_t fraction = magnitude % scale;
+    for (int i = decimals - 1; i >= 0; --i) {
+      at[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    return at + decimals;
+  }
+  char* end = std::to_chars(at, at + 64, static_cast<double>(v),
+                            std::chars_format::fixed, decimals)
+                  .ptr;
   // No "-0.00": a value that rounds to zero has no sign.
-  std::string s = text;
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
-    s.erase(0, 1);
+  if (*at == '-' &&
+      std::all_of(at + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+    std::memmove(at, at + 1, static_cast<size_t>(end - at - 1));
+    --end;
+  }
+  return end;
+}
+
+void AppendFixed(std::string& out, float v, int decimals) {
+  char text[64];
+  out.append(text, AppendFixedTo(text, v, decimals));
+}
+
+std::string Fixed(float v, int decimals) {
+  std::string s;
+  AppendFixed(s, v, decimals);
   return s;
 }
 
@@ -86,6 +124,48 @@ std::vector<std::string> LogCells(const LogRow& row, bool converted) {
       cells.push_back(CodeMissing(c) ? "" : std::to_string(c));
   }
   return cells;
+}
+
+namespace {
+
+// The longest row: a float's fixed text stays below 48 characters.
+constexpr size_t kMaxCsvRow = 512;
+
+char* PutNumber(char* at, uint32_t v) {
+  return std::to_chars(at, at + 16, v).ptr;
+}
+
+char* PutCsvLogRow(char* at, const LogRow& row, bool converted) {
+  at = PutNumber(at, row.slot);
+  *at++ = ',';
+  at = PutIsoTime(at, row.raw.time);
+  if (converted) {
+    for (int i = 0; i < kValues; ++i) {
+      *at++ = ',';
+      if (const std::optional<float> v = ConvertedValue(row, i)) {
+        at = AppendFixedTo(at, *v, kColumns[i].decimals);
+      }
+    }
+    *at++ = ',';
+    if (const std::optional<uint32_t> r = RelativeCode(row))
+      at = PutNumber(at, *r);
+  } else {
+    for (uint16_t c : row.raw.code) {
+      *at++ = ',';
+      if (!CodeMissing(c)) at = PutNumber(at, c);
+    }
+  }
+  *at++ = '\n';
+  return at;
+}
+
+}  // namespace
+
+void AppendCsvLogRow(std::string& line, const LogRow& row, bool converted) {
+  const size_t start = line.size();
+  line.resize(start + kMaxCsvRow);
+  line.resize(static_cast<size_t>(PutCsvLogRow(&line[start], row, converted) -
+                                  line.data()));
 }
 
 namespace {
@@ -136,6 +216,22 @@ bool ParseNumber(const std::string& text, T* value) {
   return ec == std::errc() && next == end && begin != end;
 }
 
+// Rows go out in blocks of a few dozen kilobytes through one buffer.
+void WriteCsvLogRows(std::ostream& out, const std::vector<LogRow>& rows,
+                     bool converted) {
+  constexpr size_t kBlock = 1 << 16;
+  std::vector<char> block(kBlock + kMaxCsvRow);
+  char* at = block.data();
+  for (const LogRow& row : rows) {
+    at = PutCsvLogRow(at, row, converted);
+    if (at >= block.data() + kBlock) {
+      out.write(block.data(), at - block.data());
+      at = block.data();
+    }
+  }
+  out.write(block.data(), at - block.data());
+}
+
 }  // namespace
 
 void WriteLogRows(std::ostream& out, Format format,
@@ -154,7 +250,7 @@ void WriteLogRows(std::ostream& out, Format format,
       break;
     case Format::kCsv:
       if (header) WriteCsvRow(out, LogHeader(converted));
-      for (const LogRow& row : rows) WriteCsvRow(out, LogCells(row, converted));
+      WriteCsvLogRows(out, rows, converted);
       break;
     case Format::kTable: {
       std::vector<std::vector<std::string>> cells;

@@ -29,6 +29,9 @@ struct LogRow {
 std::vector<std::string> LogHeader(bool converted);
 std::optional<float> ConvertedValue(const LogRow& row, int channel);
 std::vector<std::string> LogCells(const LogRow& row, bool converted);
+// The same row as one CSV line (line end included) appended to a buffer the
+// caller reuses: no cell needs quoting, so no cell is built on its own.
+void AppendCsvLogRow(std::string& line, const LogRow& row, bool converted);
 Json LogRowJson(const LogRow& row, bool converted);
 
 void WriteLogRows(std::ostream& out, Format format,
