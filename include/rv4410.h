@@ -58,8 +58,11 @@
  * - `ODU_LOW_SPEED_LIMIT` (bytes per second, default 10; 0 turns it off)
  *   and `ODU_LOW_SPEED_TIME_MS` (default 30000): a call ends with 1460 when
  *   fewer bytes than the limit allows arrive over that time (a unit that
- *   sends a byte just inside each wait's bound). A unit at 38400 baud is
- *   far above it, and the long operations above are not watched.
+ *   sends a byte just inside each wait's bound, or one that only echoes
+ *   what the login sends it). The time runs across all the lines of one
+ *   call and starts over with each call, so the time between calls never
+ *   counts. A unit at 38400 baud is far above it, and the long operations
+ *   above are not watched.
  *
  * A unit that keeps sending cannot keep a call going either: a reply line
  * is capped at 64 KiB, a reply (or what is waiting unread before a line

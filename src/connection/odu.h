@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "link/link.h"
 #include "rv4410.h"
 
 namespace rv4410 {
@@ -54,6 +55,16 @@ class COdu {
   // refused instead of interleaving. It stays set once the connection has
   // been closed: a call that found it just before the close is refused too.
   std::atomic<bool> busy{false};
+
+  // An export enters: limits that span one call's lines (the low-speed
+  // window) start over on the connection's link. Not a slot of its own.
+  void CallStarts() {
+    if (callLink_) callLink_->CallStarts();
+  }
+
+ protected:
+  // The link of a connection kind that has one.
+  Link* callLink_ = nullptr;
 };
 
 }  // namespace rv4410

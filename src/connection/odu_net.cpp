@@ -34,6 +34,7 @@ COduNet::COduNet(const Settings& settings, const platform::Services& services,
       link_(makeLink(services_, trace_)),
       console_(*link_, trace_, settings_.timeoutMs, settings_.longTimeoutMs) {
   trace_.Start(*services_.files, settings_.tracePath);
+  callLink_ = link_.get();
 }
 
 COduNet::~COduNet() = default;

@@ -28,7 +28,9 @@ uint32_t Guarded(Body body) noexcept {
 class BusyScope {
  public:
   explicit BusyScope(COdu& connection)
-      : connection_(connection), entered_(!connection.busy.exchange(true)) {}
+      : connection_(connection), entered_(!connection.busy.exchange(true)) {
+    if (entered_) connection_.CallStarts();
+  }
   ~BusyScope() {
     if (entered_ && !keep_) connection_.busy = false;
   }

@@ -58,6 +58,8 @@ class Link {
   virtual Result PeerAddress(std::string* address) = 0;
   // Ends the link without a word to the unit; a later SendLine fails.
   virtual void Close() = 0;
+  // A host call starts: limits that span a call's lines start over.
+  virtual void CallStarts() {}
   // While a long operation runs, the unit's silence is no sign of a slow
   // link: a link with a low-speed watch pauses it.
   virtual void LongOperation(bool running) { (void)running; }

@@ -1,8 +1,10 @@
 // The low-speed limit: a unit that sends fewer bytes than the limit over
 // the limit's time (a drip of one byte just inside each byte's bound, or a
 // unit that only echoes) ends the call with 1460. Links count what each
-// receive brings; a long operation, when the unit is silent for minutes by
-// design, is not watched.
+// receive brings. The window runs across a call's lines, since each line's
+// own waits are shorter than the window: a login that answers an echo-only
+// unit line after line would otherwise never be cut. A long operation, when
+// the unit is silent for minutes by design, is not watched.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,8 @@ class LowSpeedWatch {
   LowSpeedWatch(const platform::Services& services, LowSpeedLimit limit)
       : services_(services), limit_(limit) {}
 
-  // A line went out: its reply gets a window of its own.
+  // A call (or the link itself) starts: the time between calls is no sign
+  // of a slow unit.
   void Restart() {
     if (on()) StartWindow();
   }

@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "base/text.h"
+#include "common/library_services.h"
 #include "common/scripted_connection.h"
+#include "common/test_connections.h"
 #include "common/test_services.h"
 #include "connection/odu_net.h"
+#include "connection/odu_usb.h"
+#include "rv4410.h"
 
 namespace rv4410 {
 namespace {
@@ -307,6 +311,105 @@ TEST(CallLimits, ASlowUnitEndsTheCallWithinTheLowSpeedWindow) {
       EXPECT_LE(clock.now, kWindowMs + unit.gapMs) << unit.what;
     }
   }
+}
+
+// A serial unit on the clock: it echoes every byte (a line feed as CR LF),
+// then answers the n-th line with answers[n] (past the list, with nothing).
+// A read that finds too little waits out its bound.
+class EchoPort final : public platform::SerialPort {
+ public:
+  EchoPort(ManualClock& clock, std::vector<std::string> answers)
+      : clock_(clock), answers_(std::move(answers)) {}
+  Result Write(const void* data, size_t size, size_t* written) override {
+    const auto* bytes = static_cast<const char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      if (bytes[i] != '\n') {
+        pending_ += bytes[i];
+        continue;
+      }
+      pending_ += "\r\n";
+      if (lines_ < answers_.size()) pending_ += answers_[lines_];
+      ++lines_;
+    }
+    *written = size;
+    return 0;
+  }
+  Result Read(void* buffer, size_t size, int timeoutMs,
+              size_t* received) override {
+    (void)ReadSome(buffer, size, timeoutMs, received);
+    const size_t got = *received;
+    if (got > 0 && got < size) clock_.now += timeoutMs;
+    return 0;
+  }
+  Result ReadSome(void* buffer, size_t size, int timeoutMs,
+                  size_t* received) override {
+    *received = std::min(size, pending_.size());
+    if (*received == 0) clock_.now += timeoutMs;
+    std::memcpy(buffer, pending_.data(), *received);
+    pending_.erase(0, *received);
+    return 0;
+  }
+  void Purge() override { pending_.clear(); }
+  void ResetDevice() override {}
+
+ private:
+  ManualClock& clock_;
+  std::vector<std::string> answers_;
+  size_t lines_ = 0;
+  std::string pending_;
+};
+
+testing::OpenerFunction EchoOpener(ManualClock& clock,
+                                   std::vector<std::string> answers) {
+  return testing::OpenerFunction(
+      [&clock, answers](const std::string&, int,
+                        std::unique_ptr<platform::SerialPort>* port) {
+        *port = std::make_unique<EchoPort>(clock, answers);
+        return Result{0};
+      });
+}
+
+constexpr int kEchoBoundMs = 1000;
+constexpr int kEchoWindowMs = 5000;
+
+// The serial login answers every line, a silent one included, so each of
+// its lines waits only its own bounds; the window spans them all.
+TEST(CallLimits, AUnitThatOnlyEchoesEndsTheSerialOpenWithinTheWindow) {
+  ManualClock clock;
+  ConnectionParts parts;
+  parts.Set("ODU_SERIAL_PORT", "echo")
+      .Set("ODU_TIMEOUT_MS", std::to_string(kEchoBoundMs))
+      .Set("ODU_LOW_SPEED_LIMIT", "10")
+      .Set("ODU_LOW_SPEED_TIME_MS", std::to_string(kEchoWindowMs));
+  testing::OpenerFunction opener = EchoOpener(clock, {});
+  parts.services.serial = &opener;
+  parts.services.clock = &clock;
+  COduUsb usb(parts.settings(), parts.services, parts.traces);
+  EXPECT_EQ(usb.Open(nullptr, "pw"), err::kTimeout);
+  // One line's waits (two reads and the echo's) past the window at most.
+  EXPECT_LE(clock.now, kEchoWindowMs + 3 * kEchoBoundMs);
+}
+
+// The time a host leaves between its calls is not the unit's slowness: each
+// call through the exports gets a window of its own.
+TEST(CallLimits, TheLowSpeedWindowStartsWithEachCall) {
+  ManualClock clock;
+  testing::ScopedLibraryClock useClock(&clock);
+  testing::OpenerFunction opener =
+      EchoOpener(clock, {"Model\t\t: ", "ODU> ", "ODU> ", "ODU> "});
+  testing::ScopedLibraryService<platform::SerialOpener> useOpener(
+      &platform::Services::serial, &opener);
+  testing::ScopedEnv port("ODU_SERIAL_PORT", "echo");
+  testing::ScopedEnv limit("ODU_LOW_SPEED_LIMIT", "10");
+  testing::ScopedEnv window("ODU_LOW_SPEED_TIME_MS",
+                            std::to_string(kEchoWindowMs));
+  int32_t handle = 0;
+  ASSERT_EQ(odu_Open(&handle, ODU_CONNECTION_USB, "", "pw"), 0u);
+  for (int call = 0; call < 2; ++call) {
+    clock.now += 10 * kEchoWindowMs;
+    EXPECT_EQ(odu_SetPeriod(handle, 60), 0u) << "call " << call;
+  }
+  EXPECT_EQ(odu_Close(handle), 0u);
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
   // Bytes read ahead go the way of those the port still holds.
   begin_ = end_ = 0;
   port_->Purge();
-  lowSpeed_.Restart();
 
   const size_t length = std::strlen(text);
   size_t moved = 0;
@@ -79,6 +78,7 @@ Result SerialLink::SendLine(const char* text, int byteTimeoutMs) {
   char lineEnd[2];
   r = port_->Read(lineEnd, sizeof lineEnd, byteTimeoutMs, &moved);
   if (moved > 0) tap_.Received(lineEnd, moved);
+  if (r == 0) r = lowSpeed_.Received(moved);
   if (r != 0) return r;
   if (moved < sizeof lineEnd) return err::kTimeout;
   return 0;

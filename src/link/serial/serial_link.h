@@ -32,6 +32,7 @@ class SerialLink final : public Link {
   void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
+  void CallStarts() override { lowSpeed_.Restart(); }
   void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
  private:

@@ -144,7 +144,6 @@ Result TelnetLink::SendLine(const char* text, int byteTimeoutMs) {
     drained += got;
   }
   answers_ = 0;
-  lowSpeed_.Restart();
 
   std::memcpy(buffer, text, length);
   buffer[length] = '\n';

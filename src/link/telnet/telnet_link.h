@@ -34,6 +34,7 @@ class TelnetLink final : public Link, private TelnetReplySink {
   void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
+  void CallStarts() override { lowSpeed_.Restart(); }
   void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
   // Bytes receivable at once, buffered ones included.
