@@ -1,10 +1,12 @@
 // Logged records (LOG) and the measurement on demand (MEASURE).
 #include <algorithm>
+#include <cstring>
 
 #include "base/calendar.h"
 #include "base/text.h"
 #include "commands/commands.h"
 #include "commands/log_parser.h"
+#include "commands/unit_log_line.h"
 
 namespace rv4410 {
 
@@ -26,109 +28,6 @@ Result ParsePhdFields(OduPhdRecord* record, const char* line,
     record->code[channel] =
         static_cast<uint16_t>(ParseHex(fields[6 + channel]));
   return 0;
-}
-
-// The classes of a byte in the unit's LOG layout; the low four bits hold a
-// hex digit's value.
-enum : uint8_t { kDecimalDigit = 0x10, kHexDigit = 0x20, kDelimiter = 0x40 };
-
-struct LayoutClasses {
-  uint8_t of[256] = {};
-  constexpr LayoutClasses() {
-    for (int d = 0; d < 10; ++d)
-      of['0' + d] = static_cast<uint8_t>(kDecimalDigit | kHexDigit | d);
-    for (int d = 0; d < 6; ++d)
-      of['a' + d] = of['A' + d] = static_cast<uint8_t>(kHexDigit | (10 + d));
-    for (const char* c = kFieldDelimiters; *c; ++c)
-      of[static_cast<unsigned char>(*c)] = kDelimiter;
-  }
-};
-constexpr LayoutClasses kLayout;
-
-uint8_t ClassOf(char c) { return kLayout.of[static_cast<unsigned char>(c)]; }
-
-// A LOG line exactly as the unit writes it, "YYYY-MM-DD hh:mm:ss", six
-// four-digit hex codes and a slot of one to nine digits, one delimiter
-// between fields and none at the ends; every field at a fixed place.
-struct UnitLogLine {
-  int32_t civil[6];
-  uint16_t code[6];
-  uint32_t slot;
-};
-
-constexpr size_t kCodesAt = 20;
-constexpr size_t kSlotAt = 50;
-constexpr size_t kMaxSlotDigits = 9;
-
-// Digits and their classes: *classes keeps only the bits that every byte
-// has. Written out, not looped: this runs for every byte of a download.
-int32_t Decimal2(const char* p, uint8_t* classes) {
-  const uint8_t a = ClassOf(p[0]), b = ClassOf(p[1]);
-  *classes &= a & b;
-  return (a & 0xF) * 10 + (b & 0xF);
-}
-
-uint16_t Hex4(const char* p, uint8_t* classes) {
-  const uint8_t a = ClassOf(p[0]), b = ClassOf(p[1]), c = ClassOf(p[2]),
-                d = ClassOf(p[3]);
-  *classes &= a & b & c & d;
-  return static_cast<uint16_t>((a & 0xF) << 12 | (b & 0xF) << 8 |
-                               (c & 0xF) << 4 | (d & 0xF));
-}
-
-// Date, time and codes, the fixed places before the slot, every check
-// gathered into one test at the end.
-bool ReadFixedFields(const char* p, UnitLogLine* out) {
-  uint8_t digits = kDecimalDigit, hex = kHexDigit, delimiters = kDelimiter;
-  out->civil[0] = Decimal2(p, &digits) * 100 + Decimal2(p + 2, &digits);
-  out->civil[1] = Decimal2(p + 5, &digits);
-  out->civil[2] = Decimal2(p + 8, &digits);
-  out->civil[3] = Decimal2(p + 11, &digits);
-  out->civil[4] = Decimal2(p + 14, &digits);
-  out->civil[5] = Decimal2(p + 17, &digits);
-  delimiters &= ClassOf(p[4]) & ClassOf(p[7]) & ClassOf(p[10]) &
-                ClassOf(p[13]) & ClassOf(p[16]) & ClassOf(p[19]);
-  for (size_t i = 0; i < 6; ++i) {
-    const char* code = p + kCodesAt + 5 * i;
-    out->code[i] = Hex4(code, &hex);
-    delimiters &= ClassOf(code[4]);
-  }
-  return (digits & kDecimalDigit) && (hex & kHexDigit) &&
-         (delimiters & kDelimiter);
-}
-
-// The slot's digits from kSlotAt up to the first byte that is none, at most
-// end; the place of that byte.
-size_t ReadSlot(const char* p, size_t end, uint32_t* slot) {
-  uint32_t value = 0;
-  size_t at = kSlotAt;
-  for (; at < end; ++at) {
-    const uint8_t c = ClassOf(p[at]);
-    if (!(c & kDecimalDigit)) break;
-    value = value * 10 + (c & 0xFu);
-  }
-  *slot = value;
-  return at;
-}
-
-// Read in place without splitting the line. False for any other line; the
-// general parse gives a line of this layout the same meaning.
-bool ReadUnitLogLine(const char* p, size_t size, UnitLogLine* out) {
-  if (size <= kSlotAt || size > kSlotAt + kMaxSlotDigits) return false;
-  return ReadSlot(p, size, &out->slot) == size && ReadFixedFields(p, out);
-}
-
-// The unit line at the head of bytes, read in place: the bytes it takes
-// with the CR LF that ends it, or 0 for any other head, a line not whole
-// yet among them. Such a line holds no byte that ReadLine would skip or
-// end on, so ReadLine would give the same line.
-size_t TakeUnitLogLine(const uint8_t* bytes, size_t size, UnitLogLine* out) {
-  const char* p = reinterpret_cast<const char*>(bytes);
-  if (size < kSlotAt + 3) return 0;
-  const size_t most = kSlotAt + kMaxSlotDigits;
-  const size_t end = ReadSlot(p, size - 2 < most ? size - 2 : most, &out->slot);
-  if (end == kSlotAt || p[end] != '\r' || p[end + 1] != '\n') return 0;
-  return ReadFixedFields(p, out) ? end + 2 : 0;
 }
 
 // Seconds at the start of the day of the last line read: the records of a
@@ -159,8 +58,8 @@ Result StoreUnitLogLine(OduPhdRecord* records, const UnitLogLine& unit,
   const int32_t* c = unit.civil;
   record.time =
       ToRecordTime(days->Of(c[0], c[1], c[2]) + c[3] * 3600 + c[4] * 60 + c[5]);
-  for (size_t channel = 0; channel < 6; ++channel)
-    record.code[channel] = unit.code[channel];
+  static_assert(sizeof record.code == sizeof unit.code);
+  std::memcpy(record.code, unit.code, sizeof record.code);
   return 0;
 }
 
@@ -213,7 +112,7 @@ Result GetPHD(Console& console, OduPhdRecord* records, uint32_t start,
     uint32_t expected = first;
     bool outOfOrder = false;
     const auto next = [&](Result parsed) {
-      expected = (expected + 1) % LogRingSize;
+      expected = expected + 1 == LogRingSize ? 0 : expected + 1;
       outOfOrder = parsed == err::kInvalidBlock;
       return parsed;
     };

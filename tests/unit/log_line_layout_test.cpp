@@ -87,7 +87,7 @@ void ForEachChange(const std::string& text, const std::string& replacements,
 
 TEST(LogLineLayout, MeansWhatItsFieldsMean) {
   for (const std::string& line : kLines)
-    ForEachChange(line, "09afAFgG-:./ \t!+x\x80", ExpectSameMeaning);
+    ForEachChange(line, "09afAFgG@`-:./ \t!+x\x10\x80", ExpectSameMeaning);
 }
 
 // A download takes the unit's lines straight from the link's runs; any
