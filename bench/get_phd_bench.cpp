@@ -12,24 +12,18 @@
 // for every request, which all sides pay; a second pass serves the captured
 // reply bytes from a replay unit that formats nothing, so that what remains
 // is the reading itself.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "loopback.h"
 #include "plain_log_parser.h"
 #include "raw_console.h"
+#include "replay_unit.h"
 #include "rv4410.h"
 #include "sim/simulator.h"
 #include "timing.h"
@@ -42,83 +36,13 @@ using bench::Median;
 using bench::OpenLibrary;
 using bench::PlainLogParser;
 using bench::RawConsole;
+using bench::ReplayUnit;
 using bench::Seconds;
-using bench::SendAll;
 using bench::Spread;
 using bench::ThreadCpuSeconds;
 
 constexpr char kPassword[] = "secret";
-constexpr char kCommandLine[] = "LOG 0, 15000";
 constexpr char kCommand[] = "LOG 0, 15000\n";
-
-// A unit that formats nothing: it logs anyone in and answers the log
-// command with bytes captured from the simulated unit, echo included.
-class ReplayUnit {
- public:
-  explicit ReplayUnit(std::string reply) : reply_(std::move(reply)) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), size) != 0 ||
-        ::listen(listen_, 4) != 0 ||
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-      Fail("replay unit: listen");
-    port_ = ntohs(a.sin_port);
-  }
-  ~ReplayUnit() {
-    for (std::thread& t : sessions_) t.join();
-    ::close(listen_);
-  }
-
-  uint16_t port() const { return port_; }
-
-  // Serves the next connection on a thread of its own until it closes.
-  void AcceptOne() {
-    std::thread accepting([this] {
-      const int fd = ::accept(listen_, nullptr, nullptr);
-      if (fd < 0) Fail("replay unit: accept");
-      Serve(fd);
-      ::close(fd);
-    });
-    sessions_.push_back(std::move(accepting));
-  }
-
- private:
-  static bool ReadCommand(int fd, std::string* line) {
-    line->clear();
-    for (char c;;) {
-      if (::recv(fd, &c, 1, 0) != 1) return false;
-      if (c == '\n') return true;
-      line->push_back(c);
-    }
-  }
-
-  static void Say(int fd, const std::string& text) {
-    SendAll(fd, text.data(), text.size());
-  }
-
-  void Serve(int fd) const {
-    std::string line;
-    Say(fd, "replay unit\r\nmolva login: ");
-    if (!ReadCommand(fd, &line)) return;
-    Say(fd, line + "\r\nPASSWORD\t: ");
-    if (!ReadCommand(fd, &line)) return;
-    Say(fd, std::string(line.size(), '*') + "\r\n\r\nODU> ");
-    while (ReadCommand(fd, &line) && line != "LOGOUT") {
-      if (line == kCommandLine)
-        Say(fd, reply_);
-      else
-        Say(fd, line + "\r\nODU> ");
-    }
-  }
-
-  std::string reply_;
-  int listen_ = -1;
-  uint16_t port_ = 0;
-  std::vector<std::thread> sessions_;
-};
 
 struct Sample {
   std::vector<double> cpu, wall;
@@ -237,7 +161,7 @@ int main(int argc, char** argv) {
 
   Timings replayed;
   {
-    ReplayUnit replay(reply);
+    ReplayUnit replay("LOG 0, 15000", reply);
     replay.AcceptOne();
     const int32_t handle = OpenLibrary(replay.port(), kPassword);
     replay.AcceptOne();

@@ -11,7 +11,9 @@
 // takes the time until the last one has finished, then the same for the
 // other side; which side goes first alternates, after a warm-up of each.
 // Prints records per second of each side and the ratio library / plain
-// within each round (min / median / max).
+// within each round (min / median / max). The formatting is most of the
+// work there, so a second pass runs the same against units that replay a
+// captured reply and format nothing: what remains is the reading.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "loopback.h"
 #include "plain_log_parser.h"
 #include "raw_console.h"
+#include "replay_unit.h"
 #include "rv4410.h"
 #include "sim/simulator.h"
 #include "timing.h"
@@ -114,6 +117,100 @@ void RaiseOpenFiles(size_t units) {
                  static_cast<unsigned long long>(limit.rlim_cur));
 }
 
+struct Figures {
+  std::vector<double> libraryRate, plainRate, ratio;
+  bool alike = true;
+};
+
+// Opens a library handle and a bare console on each port, one after the
+// other (the library's opens are not made to race), then runs the rounds.
+// `accepting(i)` readies unit i for the next connection.
+Figures Measure(const std::vector<uint16_t>& ports, uint32_t records,
+                int rounds, const std::function<void(size_t)>& accepting) {
+  const size_t units = ports.size();
+  std::vector<int32_t> handles;
+  std::vector<std::unique_ptr<bench::RawConsole>> raws;
+  for (size_t i = 0; i < units; ++i) {
+    accepting(i);
+    handles.push_back(bench::OpenLibrary(ports[i], kPassword));
+    accepting(i);
+    raws.push_back(std::make_unique<bench::RawConsole>(ports[i], kPassword));
+  }
+
+  const std::string command = "LOG 0, " + std::to_string(records) + "\n";
+  std::vector<std::vector<OduPhdRecord>> libraryRecords(
+      units, std::vector<OduPhdRecord>(LogRingSize));
+  // Filled by the warm-up only, to check the library against.
+  std::vector<std::vector<OduPhdRecord>> plainRecords(
+      units, std::vector<OduPhdRecord>(LogRingSize));
+  bool parsing = true;
+  std::atomic<uint32_t> failure{0};
+  Figures f;
+  {
+    Team library(units, [&](size_t i) {
+      const uint32_t r =
+          odu_GetPHD(handles[i], libraryRecords[i].data(), 0, records);
+      if (r != 0) failure = r;
+    });
+    Team plain(units, [&](size_t i) {
+      char buffer[65536];
+      raws[i]->Send(command);
+      if (parsing) {
+        bench::PlainLogParser parser(plainRecords[i].data());
+        raws[i]->ReadReply(buffer, sizeof buffer,
+                           [&](const char* b, size_t n) { parser.Take(b, n); });
+      } else {
+        raws[i]->ReadReply(buffer, sizeof buffer, [](const char*, size_t) {});
+      }
+    });
+    const auto checked = [&](Team& team) {
+      const double seconds = team.Run();
+      if (const uint32_t r = failure.load()) Fail("odu_GetPHD", r);
+      return seconds;
+    };
+
+    checked(library);
+    checked(plain);
+    for (size_t i = 0; i < units; ++i)
+      f.alike = f.alike &&
+                std::memcmp(libraryRecords[i].data(), plainRecords[i].data(),
+                            records * sizeof(OduPhdRecord)) == 0;
+    plainRecords.clear();
+    parsing = false;
+
+    const double total = static_cast<double>(units) * records;
+    for (int round = 0; round < rounds; ++round) {
+      double libraryWall, plainWall;
+      if (round % 2 == 0) {
+        libraryWall = checked(library);
+        plainWall = checked(plain);
+      } else {
+        plainWall = checked(plain);
+        libraryWall = checked(library);
+      }
+      f.libraryRate.push_back(total / libraryWall);
+      f.plainRate.push_back(total / plainWall);
+      f.ratio.push_back(plainWall / libraryWall);
+    }
+  }
+  for (const int32_t h : handles) odu_Close(h);
+  return f;
+}
+
+void Report(const char* title, const Figures& f) {
+  std::printf("%s\n", title);
+  std::printf(
+      "  records alike              %s (library and plain parse, "
+      "every unit)\n",
+      f.alike ? "yes" : "NO");
+  std::printf("  M records/s (min median max)\n");
+  std::printf("  %-28s %s\n", "odu_GetPHD",
+              Spread(f.libraryRate, 1e-6).c_str());
+  std::printf("  %-28s %s\n", "plain read", Spread(f.plainRate, 1e-6).c_str());
+  std::printf("  %-28s %s\n", "ratio library/plain read",
+              Spread(f.ratio, 1).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,95 +222,50 @@ int main(int argc, char** argv) {
                                      std::atoi(argv[3]), 1, int{LogRingSize}))
                                : LogRingSize;
   RaiseOpenFiles(units);
+  const std::string commandLine = "LOG 0, " + std::to_string(records);
 
-  std::vector<std::unique_ptr<odusim::Simulator>> fleet;
-  for (size_t i = 0; i < units; ++i) {
-    odusim::Options options;
-    options.password = kPassword;
-    options.seed = static_cast<uint32_t>(i + 1);
-    fleet.push_back(std::make_unique<odusim::Simulator>(options));
-    if (!fleet.back()->Start()) Fail("simulated unit: start");
-  }
-  // One after another: the library's opens are not made to race.
-  std::vector<int32_t> handles;
-  std::vector<std::unique_ptr<bench::RawConsole>> raws;
-  for (const auto& unit : fleet) {
-    handles.push_back(bench::OpenLibrary(unit->telnetPort(), kPassword));
-    raws.push_back(
-        std::make_unique<bench::RawConsole>(unit->telnetPort(), kPassword));
-  }
-
-  const std::string command = "LOG 0, " + std::to_string(records) + "\n";
-  std::vector<std::vector<OduPhdRecord>> libraryRecords(
-      units, std::vector<OduPhdRecord>(LogRingSize));
-  // Filled by the warm-up only, to check the library against.
-  std::vector<std::vector<OduPhdRecord>> plainRecords(
-      units, std::vector<OduPhdRecord>(LogRingSize));
-  bool parsing = true;
-  std::atomic<uint32_t> failure{0};
-
-  Team library(units, [&](size_t i) {
-    const uint32_t r =
-        odu_GetPHD(handles[i], libraryRecords[i].data(), 0, records);
-    if (r != 0) failure = r;
-  });
-  Team plain(units, [&](size_t i) {
-    char buffer[65536];
-    raws[i]->Send(command);
-    if (parsing) {
-      bench::PlainLogParser parser(plainRecords[i].data());
-      raws[i]->ReadReply(buffer, sizeof buffer,
-                         [&](const char* b, size_t n) { parser.Take(b, n); });
-    } else {
-      raws[i]->ReadReply(buffer, sizeof buffer, [](const char*, size_t) {});
+  std::string reply;
+  Figures simulated;
+  {
+    std::vector<std::unique_ptr<odusim::Simulator>> fleet;
+    std::vector<uint16_t> ports;
+    for (size_t i = 0; i < units; ++i) {
+      odusim::Options options;
+      options.password = kPassword;
+      options.seed = static_cast<uint32_t>(i + 1);
+      fleet.push_back(std::make_unique<odusim::Simulator>(options));
+      if (!fleet.back()->Start()) Fail("simulated unit: start");
+      ports.push_back(fleet.back()->telnetPort());
     }
-  });
-  const auto checked = [&](Team& team) {
-    const double seconds = team.Run();
-    if (const uint32_t r = failure.load()) Fail("odu_GetPHD", r);
-    return seconds;
-  };
-
-  checked(library);
-  checked(plain);
-  bool alike = true;
-  for (size_t i = 0; i < units; ++i)
-    alike =
-        alike && std::memcmp(libraryRecords[i].data(), plainRecords[i].data(),
-                             records * sizeof(OduPhdRecord)) == 0;
-  plainRecords.clear();
-  parsing = false;
-
-  const double total = static_cast<double>(units) * records;
-  std::vector<double> libraryRate, plainRate, ratio;
-  for (int round = 0; round < rounds; ++round) {
-    double libraryWall, plainWall;
-    if (round % 2 == 0) {
-      libraryWall = checked(library);
-      plainWall = checked(plain);
-    } else {
-      plainWall = checked(plain);
-      libraryWall = checked(library);
+    {
+      bench::RawConsole raw(ports[0], kPassword);
+      raw.Send(commandLine + "\n");
+      raw.ReadUntil("ODU> ", &reply);
     }
-    libraryRate.push_back(total / libraryWall);
-    plainRate.push_back(total / plainWall);
-    ratio.push_back(plainWall / libraryWall);
+    simulated = Measure(ports, records, rounds, [](size_t) {});
   }
 
-  for (const int32_t h : handles) odu_Close(h);
-  raws.clear();
+  Figures replayed;
+  {
+    std::vector<std::unique_ptr<bench::ReplayUnit>> fleet;
+    std::vector<uint16_t> ports;
+    for (size_t i = 0; i < units; ++i) {
+      fleet.push_back(std::make_unique<bench::ReplayUnit>(commandLine, reply));
+      ports.push_back(fleet.back()->port());
+    }
+    replayed = Measure(ports, records, rounds,
+                       [&](size_t i) { fleet[i]->AcceptOne(); });
+  }
 
   std::printf("units               %zu, one thread per handle\n", units);
   std::printf("records             %u per unit per download\n", records);
+  std::printf("reply bytes         %zu\n", reply.size());
   std::printf("rounds              %d each, first side alternating\n", rounds);
-  std::printf("records alike       %s (library and plain parse, every unit)\n",
-              alike ? "yes" : "NO");
-  std::printf("  M records/s (min median max)\n");
-  std::printf("  %-28s %s\n", "odu_GetPHD", Spread(libraryRate, 1e-6).c_str());
-  std::printf("  %-28s %s\n", "plain read", Spread(plainRate, 1e-6).c_str());
-  std::printf("  %-28s %s\n", "ratio library/plain read",
-              Spread(ratio, 1).c_str());
-  std::printf("library/plain read throughput (median) %.2f (0.8 or more)\n",
-              Median(ratio));
-  return alike ? 0 : 1;
+  Report("simulated units (each formats every reply)", simulated);
+  Report("replay units (captured bytes, reading only)", replayed);
+  std::printf(
+      "library/plain read throughput (median) %.2f (0.8 or more); "
+      "replay units %.2f\n",
+      Median(simulated.ratio), Median(replayed.ratio));
+  return simulated.alike && replayed.alike ? 0 : 1;
 }
