@@ -12,6 +12,7 @@
 #include <string>
 
 #include "log_download.h"
+#include "loopback.h"
 #include "rv4410.h"
 #include "sim/simulator.h"
 #include "timing.h"
@@ -38,10 +39,7 @@ int main(int argc, char** argv) {
   options.password = kPassword;
   odusim::Simulator unit(options);
   if (!unit.Start()) return 1;
-  setenv("ODU_TELNET_PORT", std::to_string(unit.telnetPort()).c_str(), 1);
-  int32_t handle = 0;
-  if (odu_Open(&handle, ODU_CONNECTION_NETWORK, "127.0.0.1", kPassword) != 0)
-    return 1;
+  const int32_t handle = bench::OpenLibrary(unit.telnetPort(), kPassword);
 
   const odu::RingSpan ring{0, LogRingSize};
   size_t rows = 0;

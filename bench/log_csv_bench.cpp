@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "format.h"
+#include "loopback.h"
 #include "records.h"
 #include "rv4410.h"
 #include "sim/simulator.h"
@@ -27,15 +28,11 @@
 
 namespace {
 
+using bench::Fail;
 using bench::Spread;
 using bench::ThreadCpuSeconds;
 
 constexpr char kPassword[] = "secret";
-
-[[noreturn]] void Fail(const char* what, uint32_t code) {
-  std::fprintf(stderr, "log_csv_bench: %s: %u\n", what, code);
-  std::exit(1);
-}
 
 // Counts what it is given and keeps none of it.
 class CountingBuffer : public std::streambuf {
@@ -68,11 +65,7 @@ int main(int argc, char** argv) {
   options.password = kPassword;
   odusim::Simulator unit(options);
   if (!unit.Start()) return 1;
-  setenv("ODU_TELNET_PORT", std::to_string(unit.telnetPort()).c_str(), 1);
-  int32_t handle = 0;
-  if (uint32_t r =
-          odu_Open(&handle, ODU_CONNECTION_NETWORK, "127.0.0.1", kPassword))
-    Fail("odu_Open", r);
+  const int32_t handle = bench::OpenLibrary(unit.telnetPort(), kPassword);
   OduSensor sensors[6];
   if (uint32_t r = odu_GetSensor(handle, sensors)) Fail("odu_GetSensor", r);
 
