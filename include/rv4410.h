@@ -298,12 +298,13 @@ void ODU_API odu_GetDllVersion(char *buffer, int32_t size);
  * names an open connection only when the result is 0. Untouched for 113 and
  * for a null `handle`.
  * @param kind #ODU_CONNECTION_NETWORK or #ODU_CONNECTION_USB.
- * @param target the unit's host name or dotted IPv4 address (network); not
- * used for USB and may be null there.
+ * @param target the unit's host name or dotted IPv4 address (network),
+ * optionally followed by `:PORT` (1 to 65535) in place of `ODU_TELNET_PORT`;
+ * not used for USB and may be null there.
  * @param password the unit's console password.
  * @retval 0 the handle names the open connection.
- * @retval 87 a null argument (`target` for the network), an unknown kind, or
- * a password with a control byte (0x00 to 0x1F or 0x7F, refused before
+ * @retval 87 a null argument (`target` for the network), an unknown kind, a
+ * `:PORT` that is no such port, or a password with a control byte (0x00 to 0x1F or 0x7F, refused before
  * anything is sent; or, on the network, a 0xFF byte or more than 254
  * characters).
  * @retval 113 all 256 handles are in use.

@@ -224,6 +224,20 @@ TEST_P(Collect, EachVisitStoresExactlyWhatEachUnitHoldsThroughFaults) {
   }
 }
 
+// Opens run side by side: a unit that never answers its login holds up
+// only itself, so the others' visits end (and are stored) before its own.
+TEST_P(Collect, AUnitThatDoesNotAnswerHoldsUpNoOtherLogin) {
+  TempDir unitsDir;
+  odusim::Faults silent;
+  silent.silenceAfterBytes = 1;
+  Fleet fleet(unitsDir, {20, 20, 20});
+  fleet.Restart(0, silent);
+  const OduRun run = Run(fleet.WriteUnitsFile(3000), db_, {"--jobs", "3"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(Rows(db_, "SELECT unit FROM visits ORDER BY id").back(), "unit0")
+      << run.err;
+}
+
 TEST_P(Collect, AKilledCollectorRunAgainLeavesWhatAnUninterruptedOneLeaves) {
   TempDir unitsDir;
   // A fast unit with a large batch to write, and two slow ones still

@@ -1,9 +1,11 @@
 #include "visit.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 #include "../failure.h"
 #include "../format.h"
@@ -12,40 +14,58 @@ namespace odu::collect {
 
 namespace {
 
-// The library takes the console port, the wait bound and the serial port
-// from the environment when a connection opens; units on different ports
-// open one at a time, each with its own values in place. Its table of
-// handles has no lock of its own either (two opens at once can be given
-// one slot; a close frees a slot while an open looks for a free one), so
-// opens and closes of every thread take turns here.
-std::mutex openMutex;
-struct Defaults {
-  std::string port, timeout, serialPort;
+// The library reads the wait bound and the serial port from the
+// environment while a connection opens (the port goes in the target, as
+// "HOST:PORT"). Opens that need the same values run side by side; one that
+// needs others waits until those in progress have opened, so a unit that
+// does not answer holds up only units with other values.
+struct OpenValues {
+  std::string timeout, serialPort;
+  bool operator==(const OpenValues& o) const {
+    return timeout == o.timeout && serialPort == o.serialPort;
+  }
 };
-Defaults defaults;
 
 const char* kPortVariable = "ODU_TELNET_PORT";
 const char* kTimeoutVariable = "ODU_TIMEOUT_MS";
 const char* kSerialVariable = "ODU_SERIAL_PORT";
 
+class OpenEnvironment {
+ public:
+  void Reset(const OpenValues& values) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Put(values);
+  }
+  void Enter(const OpenValues& values) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return opening_ == 0 || current_ == values; });
+    if (!(current_ == values)) Put(values);
+    ++opening_;
+  }
+  void Leave() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--opening_ == 0) idle_.notify_all();
+  }
+  const OpenValues& defaults() const { return defaults_; }
+  void SetDefaults(OpenValues values) { defaults_ = std::move(values); }
+
+ private:
+  void Put(const OpenValues& values) {
+    ::setenv(kTimeoutVariable, values.timeout.c_str(), 1);
+    ::setenv(kSerialVariable, values.serialPort.c_str(), 1);
+    current_ = values;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int opening_ = 0;
+  OpenValues current_, defaults_;
+};
+OpenEnvironment environment;
+
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-// "HOST:PORT" into its parts; a host without a port (or an IPv6 address
-// without brackets) is left whole.
-void SplitHost(const std::string& text, std::string* host, std::string* port) {
-  const size_t colon = text.rfind(':');
-  *host = text;
-  port->clear();
-  if (colon == std::string::npos || text.find(':') != colon) return;
-  const std::string digits = text.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
-    return;
-  *host = text.substr(0, colon);
-  *port = digits;
 }
 
 std::string Where(const UnitConfig& unit) {
@@ -55,24 +75,15 @@ std::string Where(const UnitConfig& unit) {
 }  // namespace
 
 uint32_t UnitConnection::Open(const UnitConfig& unit, std::string password) {
-  std::string host, port;
-  SplitHost(unit.host, &host, &port);
-  uint32_t r;
-  {
-    std::lock_guard<std::mutex> lock(openMutex);
-    ::setenv(kPortVariable, (port.empty() ? defaults.port : port).c_str(), 1);
-    ::setenv(kTimeoutVariable,
-             unit.timeoutMs ? std::to_string(*unit.timeoutMs).c_str()
-                            : defaults.timeout.c_str(),
-             1);
-    ::setenv(kSerialVariable,
-             unit.serialPort.empty() ? defaults.serialPort.c_str()
-                                     : unit.serialPort.c_str(),
-             1);
-    r = odu_Open(&handle_,
-                 unit.usb ? ODU_CONNECTION_USB : ODU_CONNECTION_NETWORK,
-                 host.c_str(), password.c_str());
-  }
+  const OpenValues& defaults = environment.defaults();
+  const OpenValues values{
+      unit.timeoutMs ? std::to_string(*unit.timeoutMs) : defaults.timeout,
+      unit.serialPort.empty() ? defaults.serialPort : unit.serialPort};
+  environment.Enter(values);
+  const uint32_t r =
+      odu_Open(&handle_, unit.usb ? ODU_CONNECTION_USB : ODU_CONNECTION_NETWORK,
+               unit.host.c_str(), password.c_str());
+  environment.Leave();
   password.assign(password.size(), '\0');
   open_ = r == 0;
   return r;
@@ -80,17 +91,15 @@ uint32_t UnitConnection::Open(const UnitConfig& unit, std::string password) {
 
 void UnitConnection::Close() {
   if (!open_) return;
-  std::lock_guard<std::mutex> lock(openMutex);
   odu_Close(handle_);
   open_ = false;
 }
 
 void PrepareConnectionSettings() {
-  defaults = {Env(kPortVariable), Env(kTimeoutVariable), Env(kSerialVariable)};
+  environment.SetDefaults({Env(kTimeoutVariable), Env(kSerialVariable)});
   // Empty values read as unset: the library's defaults.
-  ::setenv(kPortVariable, defaults.port.c_str(), 1);
-  ::setenv(kTimeoutVariable, defaults.timeout.c_str(), 1);
-  ::setenv(kSerialVariable, defaults.serialPort.c_str(), 1);
+  ::setenv(kPortVariable, Env(kPortVariable).c_str(), 1);
+  environment.Reset(environment.defaults());
 }
 
 int64_t NowMs() {
