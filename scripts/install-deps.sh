@@ -7,7 +7,7 @@ need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
   libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql
   libcpp-httplib-dev chromium python3-websocket python3-pil

@@ -16,42 +16,64 @@ constexpr double kTemperatureLimit = 998.9000244140625;
 
 bool IsMissing(uint16_t code) { return (code & kMissingBit) != 0; }
 
+// A channel's linear map, its sensor record's part worked out once per
+// call: the same steps in the same order give the same bits, and a local
+// copy cannot alias the output records, so nothing is reloaded per record.
 // The per-record steps have internal linkage so that the conversion loop
 // inlines them: in position-independent code the compiler calls a function
 // of external linkage through the PLT, as another library might replace it.
-float Linear(uint16_t code, float missing, const OduSensor& sensor) {
-  if (IsMissing(code)) return missing;
-  const float span = sensor.rangeHigh - sensor.rangeLow;
-  const double d = span;
-  const double step = d * 0.000244140625;
-  const double scaled = step * static_cast<double>(code);
-  const double shifted = scaled + static_cast<double>(sensor.rangeLow);
-  const double gained = shifted * static_cast<double>(sensor.gain);
-  const double result = gained + static_cast<double>(sensor.offset);
-  return static_cast<float>(result);
-}
+struct LinearScale {
+  double step, low, gain, offset;
 
-float Channel0(uint16_t code, const OduSensor& sensor) {
+  explicit LinearScale(const OduSensor& sensor)
+      : step(static_cast<double>(sensor.rangeHigh - sensor.rangeLow) *
+             0.000244140625),
+        low(sensor.rangeLow),
+        gain(sensor.gain),
+        offset(sensor.offset) {}
+
+  // Of a code that is not missing.
+  float operator()(uint16_t code) const {
+    const double scaled = step * static_cast<double>(code);
+    const double shifted = scaled + low;
+    const double gained = shifted * gain;
+    const double result = gained + offset;
+    return static_cast<float>(result);
+  }
+};
+
+struct Scales {
+  LinearScale channel[5];
+  uint32_t zeroCode;
+
+  explicit Scales(const OduSensor* sensors)
+      : channel{LinearScale(sensors[0]), LinearScale(sensors[1]),
+                LinearScale(sensors[2]), LinearScale(sensors[3]),
+                LinearScale(sensors[4])},
+        zeroCode(sensors[5].zeroCode) {}
+};
+
+float Channel0(uint16_t code, const LinearScale& linear) {
   if (IsMissing(code)) return kMissingTemperature;
-  const double linear = Linear(code, kMissingTemperature, sensor);
-  const double result = linear - 3.0;
+  const double value = linear(code);
+  const double result = value - 3.0;
   return static_cast<float>(result);
 }
 
-float Channel1(uint16_t code, float temperature, const OduSensor& sensor) {
+float Channel1(uint16_t code, float temperature, const LinearScale& linear) {
   if (IsMissing(code)) return kMissingTemperature;
   const double t = temperature;
   if (t >= kTemperatureLimit) return kMissingTemperature;
-  const double linear = Linear(code, kMissingTemperature, sensor);
+  const double value = linear(code);
   const double factor = TemperatureFactor(t);
-  const double result = linear / factor;
+  const double result = value / factor;
   return static_cast<float>(result);
 }
 
-float Channel2(uint16_t code, const OduSensor& sensor) {
+float Channel2(uint16_t code, const LinearScale& linear) {
   if (IsMissing(code)) return kMissingChannel2;
-  const double linear = Linear(code, kMissingChannel2, sensor);
-  const double ratio = linear / 3.694916;
+  const double value = linear(code);
+  const double ratio = value / 3.694916;
   const double a = ratio + 1.1337209302325582;
   const double term = a * 2.012;
   const double numerator = 0.33 - term;
@@ -61,10 +83,10 @@ float Channel2(uint16_t code, const OduSensor& sensor) {
   return static_cast<float>(result);
 }
 
-float Channel3(uint16_t code, const OduSensor& sensor) {
+float Channel3(uint16_t code, const LinearScale& linear) {
   if (IsMissing(code)) return kMissingChannel3;
-  const double linear = Linear(code, kMissingChannel3, sensor);
-  const double shifted = linear - 0.625;
+  const double value = linear(code);
+  const double shifted = value - 0.625;
   const double a = shifted / 49.543689;
   const double numerator = a * 302.0;
   const double denominator = 2.5 - a;
@@ -72,33 +94,29 @@ float Channel3(uint16_t code, const OduSensor& sensor) {
   return static_cast<float>(result);
 }
 
-uint32_t Channel5(uint16_t code, const OduSensor& sensor) {
+float Channel4(uint16_t code, const LinearScale& linear) {
+  return IsMissing(code) ? kMissingChannel4 : linear(code);
+}
+
+uint32_t Channel5(uint16_t code, uint32_t zeroCode) {
   if (IsMissing(code)) return kMissingRelativeCode;
-  const uint32_t difference = static_cast<uint32_t>(code) - sensor.zeroCode;
+  const uint32_t difference = static_cast<uint32_t>(code) - zeroCode;
   return difference & 0xFFFu;
 }
 
-void Convert(const OduPhdRecord& record, const OduSensor* sensors,
+void Convert(const OduPhdRecord& record, const Scales& scales,
              OduApdRecord* out) {
+  const float temperature = Channel0(record.code[0], scales.channel[0]);
   out->time = record.time;
-  out->value[0] = Channel0(record.code[0], sensors[0]);
-  out->value[1] = Channel1(record.code[1], out->value[0], sensors[1]);
-  out->value[2] = Channel2(record.code[2], sensors[2]);
-  out->value[3] = Channel3(record.code[3], sensors[3]);
-  out->value[4] = LinearValue(record.code[4], kMissingChannel4, sensors[4]);
-  out->relativeCode = Channel5(record.code[5], sensors[5]);
+  out->value[0] = temperature;
+  out->value[1] = Channel1(record.code[1], temperature, scales.channel[1]);
+  out->value[2] = Channel2(record.code[2], scales.channel[2]);
+  out->value[3] = Channel3(record.code[3], scales.channel[3]);
+  out->value[4] = Channel4(record.code[4], scales.channel[4]);
+  out->relativeCode = Channel5(record.code[5], scales.zeroCode);
 }
 
 }  // namespace
-
-float LinearValue(uint16_t code, float missing, const OduSensor& sensor) {
-  return Linear(code, missing, sensor);
-}
-
-void ConvertRecord(const OduPhdRecord& record, const OduSensor* sensors,
-                   OduApdRecord* out) {
-  Convert(record, sensors, out);
-}
 
 Result PHDtoAPD(const OduPhdRecord* records, OduApdRecord* out, uint32_t start,
                 uint32_t count, const OduSensor* sensors) {
@@ -110,11 +128,12 @@ Result PHDtoAPD(const OduPhdRecord* records, OduApdRecord* out, uint32_t start,
   const uint64_t wrap = uint64_t{1} << 32;
   const uint64_t firstLength = (end < wrap ? end : wrap) - start;
   const uint64_t secondLength = end > wrap ? end - wrap : 0;
+  const Scales scales(sensors);
   const auto convertRun = [&](uint32_t first, uint64_t length) {
     const uint64_t n = length < LogRingSize ? length : LogRingSize;
     uint32_t idx = first % LogRingSize;
     for (uint64_t i = 0; i < n; ++i) {
-      Convert(records[idx], sensors, &out[idx]);
+      Convert(records[idx], scales, &out[idx]);
       if (++idx == LogRingSize) idx = 0;
     }
   };

@@ -20,12 +20,4 @@ inline constexpr uint32_t kMissingRelativeCode = 0xFFFF;
 Result PHDtoAPD(const OduPhdRecord* records, OduApdRecord* out, uint32_t start,
                 uint32_t count, const OduSensor* sensors);
 
-// The code mapped through the record's range, gain and offset; `missing`
-// for a code with bit 15 set.
-float LinearValue(uint16_t code, float missing, const OduSensor& sensor);
-
-// One record's conversion.
-void ConvertRecord(const OduPhdRecord& record, const OduSensor* sensors,
-                   OduApdRecord* out);
-
 }  // namespace rv4410
