@@ -30,6 +30,7 @@ class LowSpeedWatch {
   // A call (or the link itself) starts: the time between calls is no sign
   // of a slow unit.
   void Restart() {
+    slow_ = false;
     if (on()) StartWindow();
   }
   void Suspend(bool suspended) {
@@ -37,16 +38,19 @@ class LowSpeedWatch {
     Restart();
   }
   // After a receive of `bytes`: 1460 when the window has run its time with
-  // fewer bytes than the limit allows.
+  // fewer bytes than the limit allows, and for every receive after that
+  // until the window restarts: a reply loop that takes one time-out in its
+  // stride must not win the unit a second window.
   Result Received(size_t bytes) {
     if (!on()) return 0;
+    if (slow_) return err::kTimeout;
     bytes_ += bytes;
     const int64_t elapsed = services_.clock->MonotonicMs() - windowStart_;
     if (elapsed < limit_.timeMs) return 0;
-    const bool slow = static_cast<int64_t>(bytes_) * 1000 <
-                      static_cast<int64_t>(limit_.bytesPerSecond) * elapsed;
+    slow_ = static_cast<int64_t>(bytes_) * 1000 <
+            static_cast<int64_t>(limit_.bytesPerSecond) * elapsed;
     StartWindow();
-    return slow ? err::kTimeout : Result{0};
+    return slow_ ? err::kTimeout : Result{0};
   }
 
  private:
@@ -61,6 +65,7 @@ class LowSpeedWatch {
   const platform::Services& services_;
   const LowSpeedLimit limit_;
   bool suspended_ = false;
+  bool slow_ = false;
   int64_t windowStart_ = 0;
   size_t bytes_ = 0;
 };

@@ -314,12 +314,13 @@ TEST(CallLimits, ASlowUnitEndsTheCallWithinTheLowSpeedWindow) {
 }
 
 // A serial unit on the clock: it echoes every byte (a line feed as CR LF),
-// then answers the n-th line with answers[n] (past the list, with nothing).
-// A read that finds too little waits out its bound.
+// then answers the n-th line with answers[n]; past the list it answers
+// nothing, or drips one byte every dripMs. A read that finds too little
+// waits out its bound.
 class EchoPort final : public platform::SerialPort {
  public:
-  EchoPort(ManualClock& clock, std::vector<std::string> answers)
-      : clock_(clock), answers_(std::move(answers)) {}
+  EchoPort(ManualClock& clock, std::vector<std::string> answers, int dripMs)
+      : clock_(clock), answers_(std::move(answers)), dripMs_(dripMs) {}
   Result Write(const void* data, size_t size, size_t* written) override {
     const auto* bytes = static_cast<const char*>(data);
     for (size_t i = 0; i < size; ++i) {
@@ -343,6 +344,11 @@ class EchoPort final : public platform::SerialPort {
   }
   Result ReadSome(void* buffer, size_t size, int timeoutMs,
                   size_t* received) override {
+    if (pending_.empty() && dripMs_ > 0 && lines_ >= answers_.size() &&
+        dripMs_ < timeoutMs) {
+      clock_.now += dripMs_;
+      pending_ = "x";
+    }
     *received = std::min(size, pending_.size());
     if (*received == 0) clock_.now += timeoutMs;
     std::memcpy(buffer, pending_.data(), *received);
@@ -355,16 +361,18 @@ class EchoPort final : public platform::SerialPort {
  private:
   ManualClock& clock_;
   std::vector<std::string> answers_;
+  int dripMs_;
   size_t lines_ = 0;
   std::string pending_;
 };
 
 testing::OpenerFunction EchoOpener(ManualClock& clock,
-                                   std::vector<std::string> answers) {
+                                   std::vector<std::string> answers,
+                                   int dripMs = 0) {
   return testing::OpenerFunction(
-      [&clock, answers](const std::string&, int,
-                        std::unique_ptr<platform::SerialPort>* port) {
-        *port = std::make_unique<EchoPort>(clock, answers);
+      [&clock, answers, dripMs](const std::string&, int,
+                                std::unique_ptr<platform::SerialPort>* port) {
+        *port = std::make_unique<EchoPort>(clock, answers, dripMs);
         return Result{0};
       });
 }
@@ -372,22 +380,44 @@ testing::OpenerFunction EchoOpener(ManualClock& clock,
 constexpr int kEchoBoundMs = 1000;
 constexpr int kEchoWindowMs = 5000;
 
-// The serial login answers every line, a silent one included, so each of
-// its lines waits only its own bounds; the window spans them all.
-TEST(CallLimits, AUnitThatOnlyEchoesEndsTheSerialOpenWithinTheWindow) {
-  ManualClock clock;
-  ConnectionParts parts;
-  parts.Set("ODU_SERIAL_PORT", "echo")
-      .Set("ODU_TIMEOUT_MS", std::to_string(kEchoBoundMs))
-      .Set("ODU_LOW_SPEED_LIMIT", "10")
-      .Set("ODU_LOW_SPEED_TIME_MS", std::to_string(kEchoWindowMs));
-  testing::OpenerFunction opener = EchoOpener(clock, {});
-  parts.services.serial = &opener;
-  parts.services.clock = &clock;
-  COduUsb usb(parts.settings(), parts.services, parts.traces);
-  EXPECT_EQ(usb.Open(nullptr, "pw"), err::kTimeout);
-  // One line's waits (two reads and the echo's) past the window at most.
-  EXPECT_LE(clock.now, kEchoWindowMs + 3 * kEchoBoundMs);
+// Over the serial line. The login answers every line, a silent one
+// included, so each of its lines waits only its own bounds: the window
+// spans them all.
+TEST(CallLimits, ASlowSerialUnitEndsTheCallWithinTheLowSpeedWindow) {
+  const struct {
+    const char* what;
+    std::vector<std::string> answers;
+    int dripMs;
+    bool afterLogin;  // the call is a command once logged in, else Open
+  } kUnits[] = {
+      {"only echoes", {}, 0, false},
+      {"drips a byte just inside each bound", {"Model\t\t: "}, 800, true},
+  };
+  for (const auto& unit : kUnits) {
+    ManualClock clock;
+    ConnectionParts parts;
+    parts.Set("ODU_SERIAL_PORT", "echo")
+        .Set("ODU_TIMEOUT_MS", std::to_string(kEchoBoundMs))
+        .Set("ODU_LOW_SPEED_LIMIT", "10")
+        .Set("ODU_LOW_SPEED_TIME_MS", std::to_string(kEchoWindowMs));
+    testing::OpenerFunction opener =
+        EchoOpener(clock, unit.answers, unit.dripMs);
+    parts.services.serial = &opener;
+    parts.services.clock = &clock;
+    COduUsb usb(parts.settings(), parts.services, parts.traces);
+    Result r = usb.Open(nullptr, "pw");
+    int64_t started = 0;
+    if (unit.afterLogin) {
+      ASSERT_EQ(r, 0u) << unit.what;
+      started = clock.now;
+      usb.CallStarts();
+      r = usb.SetPeriod(60);
+    }
+    EXPECT_EQ(r, err::kTimeout) << unit.what;
+    // One line's waits (two reads and the echo's) past the window at most.
+    EXPECT_LE(clock.now - started, kEchoWindowMs + 3 * kEchoBoundMs)
+        << unit.what;
+  }
 }
 
 // The time a host leaves between its calls is not the unit's slowness: each
