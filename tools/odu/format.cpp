@@ -19,21 +19,39 @@ char* PutTwo(char* at, int64_t v) {
   return at + 2;
 }
 
+// The date of one day as "YYYY-MM-DD". The rows of a log mostly share
+// their day, so each thread keeps the last one written: working out the
+// date is most of a row's time otherwise.
+struct DayText {
+  int64_t day = INT64_MIN;
+  char text[10];
+};
+thread_local DayText lastDay;
+
 // The records' 32-bit times span four-digit years only.
 char* PutCivil(char* at, int32_t t, char between, const char* after) {
-  const rv4410::CivilTime c = rv4410::CivilFromSeconds(t);
-  at = PutTwo(at, c.year / 100);
-  at = PutTwo(at, c.year % 100);
-  *at++ = '-';
-  at = PutTwo(at, c.month);
-  *at++ = '-';
-  at = PutTwo(at, c.day);
+  const int64_t day = rv4410::FloorDiv(t, 86400);
+  if (day != lastDay.day) {
+    int64_t year;
+    int32_t month, dayOfMonth;
+    rv4410::CivilFromDays(day, &year, &month, &dayOfMonth);
+    char* d = PutTwo(lastDay.text, year / 100);
+    d = PutTwo(d, year % 100);
+    *d++ = '-';
+    d = PutTwo(d, month);
+    *d++ = '-';
+    PutTwo(d, dayOfMonth);
+    lastDay.day = day;
+  }
+  std::memcpy(at, lastDay.text, sizeof lastDay.text);
+  at += sizeof lastDay.text;
+  const int64_t rest = t - day * 86400;
   *at++ = between;
-  at = PutTwo(at, c.hour);
+  at = PutTwo(at, rest / 3600);
   *at++ = ':';
-  at = PutTwo(at, c.minute);
+  at = PutTwo(at, rest / 60 % 60);
   *at++ = ':';
-  at = PutTwo(at, c.second);
+  at = PutTwo(at, rest % 60);
   while (*after) *at++ = *after++;
   return at;
 }

@@ -35,6 +35,26 @@ constexpr ChannelColumn kColumns[kValues] = {
 
 bool CodeMissing(uint16_t code) { return (code & kMissingCode) != 0; }
 
+// The whole units of v * 10^D as integer and fraction digits. D is a
+// constant so that the divisions by 10^D compile to multiplications: a
+// division by a variable costs a row of the log's CSV more than all else.
+template <int D>
+char* PutUnits(char* at, uint64_t magnitude) {
+  constexpr uint64_t kScale = D == 1   ? 10
+                              : D == 2 ? 100
+                              : D == 3 ? 1000
+                              : D == 4 ? 10000
+                                       : 100000;
+  at = std::to_chars(at, at + 24, magnitude / kScale).ptr;
+  *at++ = '.';
+  uint64_t fraction = magnitude % kScale;
+  for (int i = D - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return at + D;
+}
+
 // Finite floats stay below 40 digits before the point.
 char* AppendFixedTo(char* at, float v, int decimals) {
   // A float's 24-bit mantissa times 10^decimals (at most 17 bits) is exact
@@ -42,22 +62,28 @@ char* AppendFixedTo(char* at, float v, int decimals) {
   // rounds the exact binary value as to_chars does, at a fraction of its
   // cost.
   static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5};
-  const double scaled = static_cast<double>(v) * kScale[decimals];
-  if (decimals <= 5 && std::fabs(scaled) < 1e15) {
-    const auto units = static_cast<int64_t>(std::nearbyint(scaled));
-    if (units < 0) *at++ = '-';
-    const uint64_t magnitude =
-        static_cast<uint64_t>(units < 0 ? -units : units);
-    const auto scale = static_cast<uint64_t>(kScale[decimals]);
-    at = std::to_chars(at, at + 24, magnitude / scale).ptr;
-    if (decimals == 0) return at;
-    *at++ = '.';
-    uint64_t fraction = magnitude % scale;
-    for (int i = decimals - 1; i >= 0; --i) {
-      at[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
+  if (decimals >= 0 && decimals <= 5) {
+    const double scaled = static_cast<double>(v) * kScale[decimals];
+    if (std::fabs(scaled) < 1e15) {
+      const auto units = static_cast<int64_t>(std::nearbyint(scaled));
+      if (units < 0) *at++ = '-';
+      const uint64_t magnitude =
+          static_cast<uint64_t>(units < 0 ? -units : units);
+      switch (decimals) {
+        case 0:
+          return std::to_chars(at, at + 24, magnitude).ptr;
+        case 1:
+          return PutUnits<1>(at, magnitude);
+        case 2:
+          return PutUnits<2>(at, magnitude);
+        case 3:
+          return PutUnits<3>(at, magnitude);
+        case 4:
+          return PutUnits<4>(at, magnitude);
+        default:
+          return PutUnits<5>(at, magnitude);
+      }
     }
-    return at + decimals;
   }
   char* end = std::to_chars(at, at + 64, static_cast<double>(v),
                             std::chars_format::fixed, decimals)
