@@ -8,21 +8,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+# --no-build takes the tour with the programs of an existing tree
+# (ODU_DEMO_TREE, build/linux unless set): the test command does so.
 serve=0
-case "${1:-}" in
-  "") ;;
-  --serve) serve=1 ;;
-  *)
-    echo "usage: $0 [--serve]" >&2
-    exit 2
-    ;;
-esac
+build=1
+for arg in "$@"; do
+  case "$arg" in
+    --serve) serve=1 ;;
+    --no-build) build=0 ;;
+    *)
+      echo "usage: $0 [--serve] [--no-build]" >&2
+      exit 2
+      ;;
+  esac
+done
 
-ODU_SKIP_WINE=1 ./scripts/install-deps.sh
-ODU_SKIP_WINE=1 ODU_SKIP_FUZZ=1 ODU_SKIP_SANITIZE=1 ./scripts/build.sh
+if [ "$build" = 1 ]; then
+  ODU_SKIP_WINE=1 ./scripts/install-deps.sh
+  ODU_SKIP_WINE=1 ODU_SKIP_FUZZ=1 ODU_SKIP_SANITIZE=1 ./scripts/build.sh
+fi
 
-odu=$root/build/linux/tools/odu/odu
-sim=$root/build/linux/sim/odu-sim
+tree=$(cd "${ODU_DEMO_TREE:-$root/build/linux}" && pwd)
+odu=$tree/tools/odu/odu
+sim=$tree/sim/odu-sim
 work=$(mktemp -d /tmp/odu-demo.XXXXXX)
 sim_pid=""
 ftp_pid=""
