@@ -87,21 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (choice & 8) parts.Set("ODU_TRACE", "trace.txt");
     COduNet unit(parts.settings(), parts.services, parts.traces);
     if (unit.Open("127.0.0.1", fuzzing::kSecret) == 0) {
-      switch (choice / 2 % 4) {
-        case 0:
-          (void)unit.FillSramDefault(nullptr, 0);
-          break;
-        case 1: {
-          OduStatus status{};
-          (void)unit.GetStatus(&status);
-          break;
-        }
-        case 2:
-          (void)unit.Execute("STOP");
-          break;
-        default:
-          break;
-      }
+      using fuzzing::Command;
+      constexpr Command kCommands[] = {Command::kFillDefault, Command::kStatus,
+                                       Command::kStop, Command::kNone};
+      fuzzing::RunCommand(unit, kCommands[choice / 2 % 4]);
       (void)unit.Close();
     }
   }  // the trace writes its unfinished lines here

@@ -71,18 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return Result{0};
     });
     if (unit.Open("", fuzzing::kSecret) == 0) {
-      switch (choice % 3) {
-        case 0: {
-          OduStatus status{};
-          (void)unit.GetStatus(&status);
-          break;
-        }
-        case 1:
-          (void)unit.Execute("STOP");
-          break;
-        default:
-          break;
-      }
+      using fuzzing::Command;
+      constexpr Command kCommands[] = {Command::kStatus, Command::kStop,
+                                       Command::kNone};
+      fuzzing::RunCommand(unit, kCommands[choice % 3]);
     }
     (void)unit.Close();
   }  // the trace writes its unfinished lines here

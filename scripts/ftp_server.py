@@ -63,7 +63,10 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     print("ftp_server ready port=%d" % server.address[1], flush=True)
-    server.serve_forever(handle_exit=False)
+    # A signal that lands just before the loop blocks in epoll runs its
+    # handler only once the poll returns, and an idle loop polls until the
+    # next session timeout (300 s): a short poll bounds that wait.
+    server.serve_forever(timeout=0.2, handle_exit=False)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // What the session harnesses share: a clock whose waits take no time, a
-// trace sink kept in memory, and the fuzz input cut into the runs a unit
-// sends (the first bytes say where the cuts fall).
+// trace sink kept in memory, the fuzz input cut into the runs a unit sends
+// (the first bytes say where the cuts fall) and the one command a session
+// runs after its login.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "connection/odu_net.h"
 #include "platform/append_file.h"
 #include "platform/clock.h"
 
@@ -87,6 +89,28 @@ inline constexpr const char* kSecret = "Qz7#kW9pX";
 
 inline void CheckMasked(const std::string& trace) {
   if (trace.find(kSecret) != std::string::npos) std::abort();
+}
+
+// What a session runs after its login; each harness lists the ones its
+// connection kind is fuzzed with, and the input's first byte picks one.
+enum class Command { kFillDefault, kStatus, kStop, kNone };
+
+inline void RunCommand(COduNet& unit, Command command) {
+  switch (command) {
+    case Command::kFillDefault:
+      (void)unit.FillSramDefault(nullptr, 0);
+      break;
+    case Command::kStatus: {
+      OduStatus status{};
+      (void)unit.GetStatus(&status);
+      break;
+    }
+    case Command::kStop:
+      (void)unit.Execute("STOP");
+      break;
+    case Command::kNone:
+      break;
+  }
 }
 
 }  // namespace rv4410::fuzzing
