@@ -16,8 +16,10 @@ def sim():
     program = os.environ.get("ODU_SIM")
     if not program:
         pytest.skip("ODU_SIM names no odu-sim")
-    sim = subprocess.Popen([program, "--telnet", "127.0.0.1:0", "--pty", "--baud", "0",
-                            "--password", PASSWORD], stdout=subprocess.PIPE, text=True)
+    # The password goes by the environment: other users read the argument list.
+    sim = subprocess.Popen([program, "--telnet", "127.0.0.1:0", "--pty", "--baud", "0"],
+                           env=dict(os.environ, ODU_SIM_PASSWORD=PASSWORD),
+                           stdout=subprocess.PIPE, text=True)
     try:
         port = pty = None
         for line in sim.stdout:

@@ -23,7 +23,8 @@ trap 'exit 1' INT TERM
 
 export ODU_TEST_PASSWORD=sim-console-pw
 mkfifo "$work/sim.out"
-"$ODU_SIM" --telnet 127.0.0.1:0 --password "$ODU_TEST_PASSWORD" >"$work/sim.out" &
+# The password goes by the environment: other users read the argument list.
+ODU_SIM_PASSWORD=$ODU_TEST_PASSWORD "$ODU_SIM" --telnet 127.0.0.1:0 >"$work/sim.out" &
 sim_pid=$!
 exec 3<"$work/sim.out"
 port=""

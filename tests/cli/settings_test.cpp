@@ -1,4 +1,5 @@
 // Commands that change the unit, read back through the tool itself.
+#include <algorithm>
 #include <ctime>
 
 #include "cli/cli_fixture.h"
@@ -155,6 +156,38 @@ TEST_F(Settings, CalibrationEditsKeepValidChecksums) {
   ASSERT_EQ(back.exitCode, 0) << back.err;
   read = ParseJson(Odu({"--json", "sensors", "get"}).out);
   EXPECT_EQ(read[2]["gain"], 2.0);
+}
+
+TEST_F(Settings, CalibrationBackupRestoresTheWordsItRead) {
+  // Float fields holding what no JSON number can: an erased word, a
+  // signalling NaN, infinities, -0 and the extremes.
+  const uint32_t fields[6][4] = {
+      {0xffffffff, 0x7f800001, 0x7f800000, 0xff800000},
+      {0x80000000, 0x00000001, 0x7f7fffff, 0xff7fffff},
+      {0x7fc00000, 0xffc00123, 0x807fffff, 0x15ae43fd},
+      {0x3f800000, 0x42dac000, 0x00000000, 0x3f800000},
+      {0x7f800000, 0x7f800000, 0x7f800000, 0x7f800000},
+      {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff},
+  };
+  const auto words = sim().WithState([&](odusim::UnitState& state) {
+    uint32_t* record = &state.words[odusim::kSensorAddress];
+    for (int i = 0; i < 6; ++i, record += 8) {
+      std::copy(fields[i], fields[i] + 4, record + 2);
+      record[7] = 0;
+      for (int j = 0; j < 7; ++j) record[7] += record[j];
+    }
+    return state.words;
+  });
+  const std::string backup = dir_ / "backup.json";
+  const OduRun get = Odu({"sensors", "get", "--output", backup});
+  ASSERT_EQ(get.exitCode, 0) << get.err;
+  ASSERT_EQ(Odu({"--yes", "sensors", "default"}).exitCode, 0);
+  const OduRun set = Odu({"--yes", "sensors", "set", "--file", backup});
+  ASSERT_EQ(set.exitCode, 0) << set.err << ReadFile(backup);
+  EXPECT_EQ(
+      sim().WithState([](odusim::UnitState& state) { return state.words; }),
+      words)
+      << ReadFile(backup);
 }
 
 TEST_F(Settings, TraceFileHoldsTheConsoleWithoutThePassword) {

@@ -31,18 +31,26 @@ class FtpServer {
     if (::pipe(out) != 0) return;
     const std::string script = ScriptPath();
     std::vector<std::string> args = {
-        "/usr/bin/python3", script,   "--root",         root,
-        "--port",           "0",      "--user",         user,
-        "--password",       password, "--login-folder", loginFolder};
+        "/usr/bin/python3", script, "--root",         root,       "--port", "0",
+        "--user",           user,   "--login-folder", loginFolder};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    // The password goes by the environment: other users read the argument
+    // list.
+    std::string passwordVariable = "FTP_SERVER_PASSWORD=" + password;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("FTP_SERVER_PASSWORD=", 0) != 0)
+        envp.push_back(*e);
+    envp.push_back(&passwordVariable[0]);
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) !=
-        0)
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(),
+                    envp.data()) != 0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

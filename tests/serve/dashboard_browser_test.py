@@ -181,9 +181,12 @@ class Dashboard(unittest.TestCase):
         toml = ""
         for name, (seed, records) in cls.units.items():
             out = os.path.join(d, name + ".out")
+            # The password goes by a file: other users read the argument
+            # list.
             child = cls.procs.start([ARGS.sim, "--telnet", "127.0.0.1:0",
                                      "--seed", str(seed), "--records",
-                                     str(records), "--password", "secret"], out)
+                                     str(records), "--password-file",
+                                     os.path.join(d, "password")], out)
             port = line_from(out, "odu-sim: telnet ", child).rsplit(":", 1)[1]
             toml += ('[units.%s]\nhost = "127.0.0.1:%s"\npassword_file = "%s"\n'
                      'timeout_ms = 2000\n\n' % (name, port,

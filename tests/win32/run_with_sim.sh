@@ -78,8 +78,9 @@ ftp_root=$work/ftp
 mkdir -p "$ftp_root/ramdisk/tmp"
 
 mkfifo "$work/sim.out" "$work/ftp.out" "$work/silent.out" "$work/fill-sim.out"
-"$ODU_SIM" --telnet 127.0.0.1:0 --pty --password "$sim_password" \
-  --firmware-password "$firmware_password" --ftp-root "$ftp_root" \
+# Passwords go by the environment: other users read the argument list.
+ODU_SIM_PASSWORD=$sim_password ODU_SIM_FIRMWARE_PASSWORD=$firmware_password \
+  "$ODU_SIM" --telnet 127.0.0.1:0 --pty --ftp-root "$ftp_root" \
   --trace "$work/sim.trace" >"$work/sim.out" &
 sim_pid=$!
 exec 3<"$work/sim.out"
@@ -89,7 +90,7 @@ wait_for_line 3 "odu-sim: ready" >/dev/null || fail "odu-sim did not become read
 telnet_port=${telnet_line##*:}
 pty=${serial_line#odu-sim: serial }
 
-"$ODU_SIM" --telnet 127.0.0.1:0 --password "$sim_password" \
+ODU_SIM_PASSWORD=$sim_password "$ODU_SIM" --telnet 127.0.0.1:0 \
   --trace "$work/fill-sim.trace" >"$work/fill-sim.out" &
 fill_sim_pid=$!
 exec 6<"$work/fill-sim.out"

@@ -164,8 +164,13 @@ std::string FormatFloat(float value) {
 Json FloatJson(float value) {
   if (!std::isfinite(value)) return nullptr;
   // Through the single's shortest text, so the JSON shows 40.329697 rather
-  // than the double nearest to the single.
-  return std::stod(FormatFloat(value));
+  // than the double nearest to the single. For a few singles (7.038531e-26)
+  // the double nearest to that text rounds to a neighbour; they keep their
+  // exact double, so that a reader gets the same single back.
+  const double shortest = std::stod(FormatFloat(value));
+  const float back = static_cast<float>(shortest);
+  if (std::memcmp(&back, &value, sizeof value) == 0) return shortest;
+  return static_cast<double>(value);
 }
 
 std::string FixedField(const char* field, size_t width) {

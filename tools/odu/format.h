@@ -32,7 +32,8 @@ std::optional<uint32_t> ParseIpv4(const std::string& text);
 
 // The shortest text that reads back as the same single; "nan", "inf".
 std::string FormatFloat(float value);
-// The same value for JSON; null when not finite.
+// The same value for JSON, read back as a float to the same bits; null
+// when not finite.
 Json FloatJson(float value);
 
 // Characters of UTF-8 text (not bytes); a stray byte counts as one.

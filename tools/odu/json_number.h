@@ -13,7 +13,8 @@
 namespace odu {
 
 // object[key] as T: an integer field takes a whole number that fits, a
-// floating-point field any number (beyond its range only infinities).
+// floating-point field any number that rounds to one of its values (beyond
+// its range only infinities).
 // Json::exception when the key is missing, the value is no number, or T
 // cannot hold it.
 template <class T>
@@ -26,9 +27,17 @@ T JsonNumber(const Json& object, const char* key) {
         &value);
   bool fits;
   if constexpr (std::is_floating_point_v<T>) {
+    // The shortest text of the largest float (3.4028235e+38) lies above
+    // it, yet rounds to it: a number fits up to half a step beyond.
     const double number = value.get<double>();
-    fits = !std::isfinite(number) ||
-           std::fabs(number) <= std::numeric_limits<T>::max();
+    constexpr T kMax = std::numeric_limits<T>::max();
+    const double limit = static_cast<double>(kMax) +
+                         (static_cast<double>(kMax) -
+                          static_cast<double>(std::nextafter(kMax, T(0)))) /
+                             2;
+    fits = !std::isfinite(number) || std::fabs(number) < limit;
+    if (fits && std::isfinite(number) && std::fabs(number) > kMax)
+      return number > 0 ? kMax : -kMax;
   } else if (value.is_number_unsigned()) {
     fits = value.get<uint64_t>() <=
            static_cast<uint64_t>(std::numeric_limits<T>::max());

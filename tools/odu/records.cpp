@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -398,6 +399,57 @@ void ConvertRows(std::vector<LogRow>& rows, const OduSensor sensors[6]) {
   }
 }
 
+namespace {
+
+constexpr uint32_t kPositiveInfinity = 0x7f800000;
+constexpr uint32_t kNegativeInfinity = 0xff800000;
+constexpr uint32_t kQuietNan = 0x7fc00000;
+
+// A calibration field is a raw memory word and may hold any pattern (an
+// erased word is a NaN). JSON has no number for the non-finite ones, so
+// infinities become "Infinity" and "-Infinity" and a NaN its word as hex,
+// payload and sign kept. The field is read through its bytes: on x87 a
+// float passed by value loses a signalling NaN's pattern.
+Json SensorFloatJson(const float& field) {
+  uint32_t bits;
+  std::memcpy(&bits, &field, sizeof bits);
+  if ((bits & kPositiveInfinity) != kPositiveInfinity) return FloatJson(field);
+  if (bits == kPositiveInfinity) return "Infinity";
+  if (bits == kNegativeInfinity) return "-Infinity";
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08" PRIx32, bits);
+  return text;
+}
+
+// Reads what SensorFloatJson wrote; also "NaN" and any word as hex.
+void SensorFloatFromJson(const Json& record, const char* key, float* field) {
+  const Json& value = record.at(key);
+  if (!value.is_string()) {
+    *field = JsonNumber<float>(record, key);
+    return;
+  }
+  const std::string& text = value.get_ref<const std::string&>();
+  uint32_t bits = 0;
+  if (text == "Infinity") {
+    bits = kPositiveInfinity;
+  } else if (text == "-Infinity") {
+    bits = kNegativeInfinity;
+  } else if (text == "NaN") {
+    bits = kQuietNan;
+  } else if (text.size() < 3 || text[0] != '0' ||
+             (text[1] != 'x' && text[1] != 'X') || !ParseNumber(text, &bits)) {
+    throw Json::type_error::create(
+        302,
+        std::string(key) + " \"" + text +
+            "\" is no number: expected Infinity, -Infinity, NaN or a 32-bit "
+            "pattern such as 0x7fc00000",
+        &value);
+  }
+  std::memcpy(field, &bits, sizeof bits);
+}
+
+}  // namespace
+
 Json SensorsJson(const OduSensor sensors[6]) {
   Json all = Json::array();
   for (int i = 0; i < kChannels; ++i) {
@@ -405,10 +457,10 @@ Json SensorsJson(const OduSensor sensors[6]) {
     all.push_back({{"channel", i},
                    {"reserved", s.reserved},
                    {"adjustTime", s.adjustTime},
-                   {"rangeLow", FloatJson(s.rangeLow)},
-                   {"rangeHigh", FloatJson(s.rangeHigh)},
-                   {"offset", FloatJson(s.offset)},
-                   {"gain", FloatJson(s.gain)},
+                   {"rangeLow", SensorFloatJson(s.rangeLow)},
+                   {"rangeHigh", SensorFloatJson(s.rangeHigh)},
+                   {"offset", SensorFloatJson(s.offset)},
+                   {"gain", SensorFloatJson(s.gain)},
                    {"zeroCode", s.zeroCode},
                    {"checksum", s.checksum},
                    {"checksumValid", odu_CheckSensorSum(&s) == 0}});
@@ -429,10 +481,10 @@ void SensorsFromJson(const Json& json, OduSensor sensors[6]) {
       OduSensor& s = sensors[i];
       s.reserved = JsonNumber<uint32_t>(j, "reserved");
       s.adjustTime = JsonNumber<uint32_t>(j, "adjustTime");
-      s.rangeLow = JsonNumber<float>(j, "rangeLow");
-      s.rangeHigh = JsonNumber<float>(j, "rangeHigh");
-      s.offset = JsonNumber<float>(j, "offset");
-      s.gain = JsonNumber<float>(j, "gain");
+      SensorFloatFromJson(j, "rangeLow", &s.rangeLow);
+      SensorFloatFromJson(j, "rangeHigh", &s.rangeHigh);
+      SensorFloatFromJson(j, "offset", &s.offset);
+      SensorFloatFromJson(j, "gain", &s.gain);
       s.zeroCode = JsonNumber<uint32_t>(j, "zeroCode");
       s.checksum =
           j.contains("checksum") ? JsonNumber<uint32_t>(j, "checksum") : 0u;

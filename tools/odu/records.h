@@ -57,9 +57,12 @@ std::vector<LogRow> ReadRawCsv(std::istream& in, const std::string& name);
 // library's conversion.
 void ConvertRows(std::vector<LogRow>& rows, const OduSensor sensors[6]);
 
-// Calibration records as `odu sensors get --json` writes them.
+// Calibration records as `odu sensors get --json` writes them: a float
+// field that is no finite number as "Infinity", "-Infinity" or, for a NaN,
+// its bit pattern ("0x7fc00000").
 Json SensorsJson(const OduSensor sensors[6]);
-// Reads what SensorsJson wrote; a usage error when a record is incomplete.
+// Reads what SensorsJson wrote, to the same bits (also "NaN" and any
+// pattern); a usage error when a record is incomplete.
 void SensorsFromJson(const Json& json, OduSensor sensors[6]);
 void PrintSensors(std::ostream& out, const OduSensor sensors[6]);
 

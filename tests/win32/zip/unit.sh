@@ -23,8 +23,9 @@ trap stop_unit EXIT
 trap 'exit 1' INT TERM
 
 start_unit() {
-  "$ODU_SIM" --telnet 127.0.0.1:0 --password "$unit_password" --seed 15 "$@" \
-    >"$work/unit.out" 2>&1 &
+  # The password goes by the environment: other users read the argument list.
+  ODU_SIM_PASSWORD=$unit_password "$ODU_SIM" --telnet 127.0.0.1:0 --seed 15 \
+    "$@" >"$work/unit.out" 2>&1 &
   unit_pid=$!
   for _ in $(seq 100); do
     if grep -q '^odu-sim: ready' "$work/unit.out"; then
