@@ -154,6 +154,32 @@ inline bool ReadFixedFields(const char* p, UnitLogLine* out) {
 // The slot's digits from kSlotAt up to the first byte that is none, at most
 // end; the place of that byte.
 inline size_t ReadSlot(const char* p, size_t end, uint32_t* slot) {
+  // Up to seven digits, eight bytes at a time, when eight are there.
+  if (end >= kSlotAt + 8) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    uint64_t x;
+    std::memcpy(&x, p + kSlotAt, sizeof x);
+    const uint64_t high = kOnes * 0x80;
+    const uint64_t atLeast0 = ((x | high) - kOnes * '0') & high;
+    const uint64_t above9 = ((x & ~high) + kOnes * (0x7F - '9')) & high;
+    const uint64_t digits = atLeast0 & ~above9 & ~x & high;
+    const uint64_t others = ~digits & high;
+    if (others != 0) {
+      const int n = __builtin_ctzll(others) / 8;
+      if (n == 0) {
+        *slot = 0;
+        return kSlotAt;
+      }
+      // The n digits moved to the top bytes, as an eight-digit number with
+      // leading zeros; then pairs, fours and eights combined.
+      uint64_t v = (x - kOnes * '0') << (8 * (8 - n));
+      v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+      v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+      v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+      *slot = static_cast<uint32_t>(v);
+      return kSlotAt + static_cast<size_t>(n);
+    }
+  }
   uint32_t value = 0;
   size_t at = kSlotAt;
   for (; at < end; ++at) {
