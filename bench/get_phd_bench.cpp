@@ -6,9 +6,10 @@
 //   get_phd_bench [rounds]
 //
 // Each round runs the three once, in an order that turns with the round,
-// after a warm-up. Prints the calling thread's CPU time and the wall time
-// of each (min / median / max) and the ratios of the library to each bare
-// client within every round. The simulated unit formats the whole reply
+// after a warm-up (from the replay unit, ten downloads in a row per
+// measurement). Prints the calling thread's CPU time and the wall time per
+// download of each (min / median / max) and the ratios of the library to each
+// bare client within every round. The simulated unit formats the whole reply
 // for every request, which all sides pay; a second pass serves the captured
 // reply bytes from a replay unit that formats nothing, so that what remains
 // is the reading itself.
@@ -42,6 +43,9 @@ using bench::Spread;
 using bench::ThreadCpuSeconds;
 
 constexpr char kPassword[] = "secret";
+// Downloads per measurement from the replay unit, which answers in well
+// under a millisecond.
+constexpr int kReplayRepeat = 10;
 constexpr char kCommand[] = "LOG 0, 15000\n";
 
 struct Sample {
@@ -60,7 +64,10 @@ struct Timings {
 
 // Runs each side once unmeasured, then `rounds` times each, the order
 // turning with the round so that a slow patch of the machine hits all alike.
-Timings Alternate(int rounds, const std::function<void()> (&run)[kSides]) {
+// Each measurement takes `repeat` downloads in a row (times are per
+// download): a fraction of a millisecond is within the machine's jitter.
+Timings Alternate(int rounds, int repeat,
+                  const std::function<void()> (&run)[kSides]) {
   for (const auto& f : run) f();
   Timings t;
   for (int i = 0; i < rounds; ++i) {
@@ -69,9 +76,9 @@ Timings Alternate(int rounds, const std::function<void()> (&run)[kSides]) {
       const int s = (i + k) % kSides;
       const double c0 = ThreadCpuSeconds();
       const Clock::time_point t0 = Clock::now();
-      run[s]();
-      wall[s] = Seconds(Clock::now() - t0);
-      cpu[s] = ThreadCpuSeconds() - c0;
+      for (int n = 0; n < repeat; ++n) run[s]();
+      wall[s] = Seconds(Clock::now() - t0) / repeat;
+      cpu[s] = (ThreadCpuSeconds() - c0) / repeat;
     }
     for (int s = 0; s < kSides; ++s) {
       t.side[s].cpu.push_back(cpu[s]);
@@ -102,7 +109,7 @@ void Report(const char* title, const Timings& t) {
 
 // The sides of one unit: the library on its own connection, both bare
 // clients on another.
-Timings Measure(int rounds, int32_t handle, RawConsole& raw,
+Timings Measure(int rounds, int repeat, int32_t handle, RawConsole& raw,
                 std::vector<OduPhdRecord>& libraryRecords,
                 std::vector<OduPhdRecord>& plainRecords) {
   static char buffer[65536];
@@ -127,7 +134,7 @@ Timings Measure(int rounds, int32_t handle, RawConsole& raw,
         raw.ReadReply(buffer, sizeof buffer, [](const char*, size_t) {});
       },
   };
-  return Alternate(rounds, run);
+  return Alternate(rounds, repeat, run);
 }
 
 bool SameRecords(const std::vector<OduPhdRecord>& a,
@@ -154,7 +161,7 @@ int main(int argc, char** argv) {
     RawConsole raw(unit.telnetPort(), kPassword);
     raw.Send(kCommand);
     raw.ReadUntil("ODU> ", &reply);
-    simulated = Measure(rounds, handle, raw, libraryRecords, plainRecords);
+    simulated = Measure(rounds, 1, handle, raw, libraryRecords, plainRecords);
     odu_Close(handle);
   }
   const bool sameSimulated = SameRecords(libraryRecords, plainRecords);
@@ -166,7 +173,8 @@ int main(int argc, char** argv) {
     const int32_t handle = OpenLibrary(replay.port(), kPassword);
     replay.AcceptOne();
     RawConsole raw(replay.port(), kPassword);
-    replayed = Measure(rounds, handle, raw, libraryRecords, plainRecords);
+    replayed = Measure(rounds, kReplayRepeat, handle, raw, libraryRecords,
+                       plainRecords);
     odu_Close(handle);
   }
   const bool same = sameSimulated && SameRecords(libraryRecords, plainRecords);
