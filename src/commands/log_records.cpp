@@ -34,45 +34,54 @@ Result ParsePhdFields(OduPhdRecord* record, const char* line,
 // log mostly share their date with the record before.
 class DayStart {
  public:
-  int64_t Of(int32_t year, int32_t month, int32_t day) {
-    if (year != year_ || month != month_ || day != day_) {
-      year_ = year;
-      month_ = month;
-      day_ = day;
+  int64_t Of(const char* line) {
+    if (std::memcmp(line, date_, sizeof date_) != 0) {
+      int32_t year, month, day;
+      CivilDate(line, &year, &month, &day);
       seconds_ = SecondsFromCivil(year, month, day, 0, 0, 0);
+      std::memcpy(date_, line, sizeof date_);
     }
     return seconds_;
   }
 
  private:
-  int32_t year_ = -1;  // none: the layout has no sign
-  int32_t month_ = 0;
-  int32_t day_ = 0;
+  char date_[10] = {};  // none: a matched line's date holds no NUL
   int64_t seconds_ = 0;
 };
 
-Result StoreUnitLogLine(OduPhdRecord* records, const UnitLogLine& unit,
-                        uint32_t expected, DayStart* days) {
-  if (unit.slot % LogRingSize != expected) return err::kInvalidBlock;
+// A line of the unit's own layout (matched, with this slot) into its
+// record. Every field is read before anything is stored: the record might
+// be among the bytes, for all the compiler knows, and each store would make
+// it read the line again. Inline into the loop, where the line's check has
+// loaded the same bytes.
+[[gnu::always_inline]] inline Result StoreUnitLogLine(OduPhdRecord* records,
+                                                      const char* line,
+                                                      uint32_t slot,
+                                                      uint32_t expected,
+                                                      DayStart* days) {
+  // Mostly the slot itself, which spares the division.
+  if (slot != expected && slot % LogRingSize != expected)
+    return err::kInvalidBlock;
+  uint16_t codes[6];
+  ReadCodes(line, codes);
+  const int64_t seconds = days->Of(line) + ReadSecondOfDay(line);
   OduPhdRecord& record = records[expected];
-  const int32_t* c = unit.civil;
-  record.time =
-      ToRecordTime(days->Of(c[0], c[1], c[2]) + c[3] * 3600 + c[4] * 60 + c[5]);
-  static_assert(sizeof record.code == sizeof unit.code);
-  std::memcpy(record.code, unit.code, sizeof record.code);
+  record.time = ToRecordTime(seconds);
+  static_assert(sizeof record.code == sizeof codes);
+  std::memcpy(record.code, codes, sizeof codes);
   return 0;
 }
 
 Result ReadLogLine(OduPhdRecord* records, const std::string& line,
                    uint32_t expected, DayStart* days) {
-  UnitLogLine unit;
-  if (ReadUnitLogLine(line.data(), line.size(), &unit))
-    return StoreUnitLogLine(records, unit, expected, days);
+  uint32_t slot;
+  if (MatchUnitLogLine(line.data(), line.size(), &slot))
+    return StoreUnitLogLine(records, line.data(), slot, expected, days);
   if (!line.empty() && line[0] == '!') return ParseErrorLine(line.c_str());
   const LineFields fields(line.c_str(), kFieldDelimiters);
-  const std::string_view slot = fields[kSlotField];
-  if (slot.empty()) return 0;
-  const int32_t ring = ParseDecimal(slot) % LogRingSize;
+  const std::string_view slotField = fields[kSlotField];
+  if (slotField.empty()) return 0;
+  const int32_t ring = ParseDecimal(slotField) % LogRingSize;
   if (ring < 0 || static_cast<uint32_t>(ring) != expected)
     return err::kInvalidBlock;
   return ParsePhdFields(&records[expected], line.c_str(), fields);
@@ -119,15 +128,27 @@ Result GetPHD(Console& console, OduPhdRecord* records, uint32_t start,
     // The unit's own lines straight from the link's bytes, the rest as
     // lines of text.
     const auto takeLines = [&](const ByteRun& run, size_t* taken) {
-      UnitLogLine unit;
+      // Locals, not the captures: a store into a record might reach
+      // anything in memory, for all the compiler knows.
+      const size_t first = *taken;
+      size_t took = first;
+      uint32_t at = expected;
+      Result parsed = 0;
+      uint32_t slot;
       while (const size_t n =
-                 TakeUnitLogLine(run.data + *taken, run.size - *taken, &unit)) {
-        *taken += n;
-        const Result parsed =
-            next(StoreUnitLogLine(records, unit, expected, &days));
-        if (parsed != 0) return parsed;
+                 TakeUnitLogLine(run.data + took, run.size - took, &slot)) {
+        const char* line = reinterpret_cast<const char*>(run.data + took);
+        parsed = StoreUnitLogLine(records, line, slot, at, &days);
+        at = at + 1 == LogRingSize ? 0 : at + 1;
+        took += n;
+        if (parsed != 0) break;
       }
-      return Result(0);
+      if (took != first) {
+        *taken = took;
+        expected = at;
+        outOfOrder = parsed == err::kInvalidBlock;
+      }
+      return parsed;
     };
     const Result r = console.ReadLines(takeLines, [&](const ReplyText& reply) {
       if (reply.read != 0) return reply.read;

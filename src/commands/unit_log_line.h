@@ -9,14 +9,10 @@
 
 namespace rv4410 {
 
-// "YYYY-MM-DD hh:mm:ss", six four-digit hex codes and a slot of one to nine
-// digits, each field after the unit's own delimiter.
-struct UnitLogLine {
-  int32_t civil[6];
-  uint16_t code[6];
-  uint32_t slot;
-};
-
+// The layout: "YYYY-MM-DD hh:mm:ss", six four-digit hex codes and a slot
+// of one to nine digits, each field after the unit's own delimiter. A line
+// is first matched, which yields its slot; its other fields are read from
+// it then (the date at its first ten bytes, see CivilDate).
 namespace unit_log_line {
 
 constexpr size_t kCodesAt = 20;
@@ -35,8 +31,9 @@ static_assert(sizeof kPlaces == kSlotAt + 1);
 using Lanes = unsigned char __attribute__((vector_size(16)));
 using LaneMask = signed char __attribute__((vector_size(16)));
 
-// Where each block of sixteen places starts; the last overlaps the third.
-constexpr size_t kBlockAt[] = {0, 16, 32, kSlotAt - 16};
+// Where each block of sixteen places starts: the first two hold the date
+// and time only, the last two are the blocks the codes are read from.
+constexpr size_t kBlockAt[] = {0, 4, 20, kSlotAt - 16};
 constexpr size_t kBlocks = sizeof kBlockAt / sizeof kBlockAt[0];
 
 // What a place takes, lane by lane: a byte at most span above low; or,
@@ -66,19 +63,30 @@ Vector VectorOf(const Element (&lanes)[16]) {
   return v;
 }
 
+// Only 'A' to 'F' and 'a' to 'f' fold into 'a' to 'f'.
+inline LaneMask IsHexLetter(Lanes v) { return ((v | 0x20) - 'a') <= 5; }
+
+constexpr bool HoldsHex(size_t b) {
+  for (size_t i = 0; i < 16; ++i)
+    if (kPlaces[kBlockAt[b] + i] == 'h') return true;
+  return false;
+}
+
 // The lanes of block b whose byte its place takes.
-inline LaneMask Fits(const char* p, size_t b) {
+template <size_t b>
+LaneMask Fits(const char* p) {
   Lanes v;
   std::memcpy(&v, p + kBlockAt[b], sizeof v);
   const LaneMask inRange =
       (v - VectorOf<Lanes>(kRanges.low[b])) <= VectorOf<Lanes>(kRanges.span[b]);
-  // Only 'A' to 'F' and 'a' to 'f' fold into 'a' to 'f'.
-  const LaneMask isLetter = ((v | 0x20) - 'a') <= 5;
-  return inRange | (isLetter & VectorOf<LaneMask>(kRanges.letter[b]));
+  if constexpr (!HoldsHex(b)) return inRange;
+  return inRange | (IsHexLetter(v) & VectorOf<LaneMask>(kRanges.letter[b]));
 }
 
 inline bool FitsFixedPlaces(const char* p) {
-  const LaneMask all = Fits(p, 0) & Fits(p, 1) & Fits(p, 2) & Fits(p, 3);
+  static_assert(kBlocks == 4 && kBlockAt[1] + 16 >= kBlockAt[2] &&
+                kBlockAt[2] + 16 >= kBlockAt[3]);
+  const LaneMask all = Fits<0>(p) & Fits<1>(p) & Fits<2>(p) & Fits<3>(p);
   uint64_t halves[2];
   std::memcpy(halves, &all, sizeof halves);
   return (halves[0] & halves[1]) == ~uint64_t{0};
@@ -88,67 +96,53 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "a pair's first byte is the low half of its 16-bit lane");
 using PairLanes = uint16_t __attribute__((vector_size(16)));
 
-// For the sixteen checked hex places from p: the value of each pair of
-// places (p[2k], p[2k + 1]), one byte in each 16-bit lane.
-inline PairLanes HexPairs(const char* p) {
+// The value of each of the sixteen checked hex places from p.
+inline Lanes HexDigits(const char* p) {
   Lanes v;
   std::memcpy(&v, p, sizeof v);
-  // A letter has bit 6 set and its low four bits count from 1.
-  const Lanes letter = reinterpret_cast<Lanes>((v & 0x40) != 0);
-  const Lanes digits = (v & 0xF) + (letter & 9);
-  const PairLanes x = reinterpret_cast<PairLanes>(digits);
-  return (x & 0xF) << 4 | x >> 8;
+  // A letter's low four bits count from 1.
+  return (v & 0xF) + (reinterpret_cast<Lanes>(IsHexLetter(v)) & 9);
 }
 
-// For the sixteen checked decimal places from p: the value of each pair
-// (p[2k], p[2k + 1]) in its 16-bit lane.
-inline PairLanes DecimalPairs(const char* p) {
-  PairLanes x;
-  std::memcpy(&x, p, sizeof x);
-  return (x & 0xF) * 10 + (x >> 8 & 0xF);
+// The digits one place on: the last lane's is of no use.
+inline Lanes FromNext(Lanes digits) {
+  return __builtin_shufflevector(digits, Lanes{}, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                 11, 12, 13, 14, 15, 16);
 }
 
-// Year, month, day, hour, minute, second: pairs at even places (0, 2, 8,
-// 14) from the block at 0, at odd places (5, 11, 17) from the block at 3.
-inline void ReadCivil(const char* p, int32_t* civil) {
-  uint16_t even[8], odd[8];
-  const PairLanes lanes[2] = {DecimalPairs(p), DecimalPairs(p + 3)};
-  std::memcpy(even, &lanes[0], sizeof even);
-  std::memcpy(odd, &lanes[1], sizeof odd);
-  civil[0] = even[0] * 100 + even[1];
-  civil[1] = odd[1];   // 5
-  civil[2] = even[4];  // 8
-  civil[3] = odd[4];   // 11
-  civil[4] = even[7];  // 14
-  civil[5] = odd[7];   // 17
+// In lane k, the four-digit code whose first digit is lane 2k of digits
+// (the last lane's is of no use).
+inline PairLanes CodesAt(Lanes digits) {
+  // In each 16-bit lane its first digit times 16, plus the second.
+  const PairLanes pairs = reinterpret_cast<PairLanes>(digits) * 0x1001 >> 8;
+  return pairs << 8 |
+         __builtin_shufflevector(pairs, PairLanes{}, 1, 2, 3, 4, 5, 6, 7, 8);
 }
 
-// The six codes at 20, 25, ... 45: each two pairs. Pairs at even places
-// come from the blocks at 20 and 34, those at odd places from the blocks
-// at 21 and 35. Written out: loops here are not unrolled at -O2.
+// A checked decimal place's value.
+inline int32_t Digit(const char* p, size_t at) { return p[at] - '0'; }
+
+inline int32_t ReadSecondOfDay(const char* p) {
+  return (Digit(p, 11) * 10 + Digit(p, 12)) * 3600 +
+         (Digit(p, 14) * 10 + Digit(p, 15)) * 60 + Digit(p, 17) * 10 +
+         Digit(p, 18);
+}
+
+// The six codes at 20, 25, ... 45, from the digits of the blocks at 20
+// and 34: those at even places as they stand, the others one place on.
 inline void ReadCodes(const char* p, uint16_t* codes) {
-  uint16_t even[2][8], odd[2][8];
-  const PairLanes lanes[4] = {HexPairs(p + 20), HexPairs(p + 34),
-                              HexPairs(p + 21), HexPairs(p + 35)};
-  std::memcpy(even, lanes, sizeof even);
-  std::memcpy(odd, lanes + 2, sizeof odd);
-  const auto code = [](const uint16_t* pair) {
-    return static_cast<uint16_t>(pair[0] << 8 | pair[1]);
-  };
-  codes[0] = code(&even[0][0]);  // 20, 22
-  codes[1] = code(&odd[0][2]);   // 25, 27
-  codes[2] = code(&even[0][5]);  // 30, 32
-  codes[3] = code(&odd[1][0]);   // 35, 37
-  codes[4] = code(&even[1][3]);  // 40, 42
-  codes[5] = code(&odd[1][5]);   // 45, 47
-}
-
-// Date, time and codes, the fixed places before the slot.
-inline bool ReadFixedFields(const char* p, UnitLogLine* out) {
-  if (!FitsFixedPlaces(p)) return false;
-  ReadCivil(p, out->civil);
-  ReadCodes(p, out->code);
-  return true;
+  static_assert(kBlockAt[2] == kCodesAt && kBlockAt[3] == kCodesAt + 14);
+  const Lanes digits[2] = {HexDigits(p + kCodesAt),
+                           HexDigits(p + kCodesAt + 14)};
+  const PairLanes even[2] = {CodesAt(digits[0]), CodesAt(digits[1])};
+  const PairLanes odd[2] = {CodesAt(FromNext(digits[0])),
+                            CodesAt(FromNext(digits[1]))};
+  codes[0] = even[0][0];  // 20
+  codes[1] = odd[0][2];   // 25
+  codes[2] = even[0][5];  // 30
+  codes[3] = odd[1][0];   // 35
+  codes[4] = even[1][3];  // 40
+  codes[5] = odd[1][5];   // 45
 }
 
 // The slot's digits from kSlotAt up to the first byte that is none, at most
@@ -191,28 +185,47 @@ inline size_t ReadSlot(const char* p, size_t end, uint32_t* slot) {
   return at;
 }
 
-}  // namespace unit_log_line
-
-// A whole line of text (its end not included). False for any other line.
-inline bool ReadUnitLogLine(const char* p, size_t size, UnitLogLine* out) {
-  using namespace unit_log_line;
-  if (size <= kSlotAt || size > kSlotAt + kMaxSlotDigits) return false;
-  return ReadSlot(p, size, &out->slot) == size && ReadFixedFields(p, out);
+// The slot of a line whose fixed places fit, when its slot's digits run
+// from kSlotAt to end.
+inline bool Matches(const char* p, size_t end, uint32_t* slot) {
+  return ReadSlot(p, end, slot) == end && FitsFixedPlaces(p);
 }
 
-// The line at the head of bytes: the bytes it takes with the CR LF that
-// ends it, or 0 for any other head, a line not whole yet among them. Such a
-// line holds no byte that ReadLine would skip or end on, so ReadLine would
-// give the same line.
+}  // namespace unit_log_line
+
+// Of a line matched: year, month and day; the second of the day as written
+// (24:60:60 too); the codes.
+inline void CivilDate(const char* p, int32_t* year, int32_t* month,
+                      int32_t* day) {
+  using unit_log_line::Digit;
+  *year =
+      Digit(p, 0) * 1000 + Digit(p, 1) * 100 + Digit(p, 2) * 10 + Digit(p, 3);
+  *month = Digit(p, 5) * 10 + Digit(p, 6);
+  *day = Digit(p, 8) * 10 + Digit(p, 9);
+}
+using unit_log_line::ReadCodes;
+using unit_log_line::ReadSecondOfDay;
+
+// A whole line of text (its end not included) of the layout: its slot.
+inline bool MatchUnitLogLine(const char* p, size_t size, uint32_t* slot) {
+  using namespace unit_log_line;
+  if (size <= kSlotAt || size > kSlotAt + kMaxSlotDigits) return false;
+  return Matches(p, size, slot);
+}
+
+// The line at the head of bytes when it has the layout: its slot, and the
+// bytes it takes with the CR LF that ends it; 0 for any other head, a line
+// not whole yet among them. Such a line holds no byte that ReadLine would
+// skip or end on, so ReadLine would give the same line.
 inline size_t TakeUnitLogLine(const uint8_t* bytes, size_t size,
-                              UnitLogLine* out) {
+                              uint32_t* slot) {
   using namespace unit_log_line;
   const char* p = reinterpret_cast<const char*>(bytes);
   if (size < kSlotAt + 3) return 0;
   const size_t most = kSlotAt + kMaxSlotDigits;
-  const size_t end = ReadSlot(p, size - 2 < most ? size - 2 : most, &out->slot);
+  const size_t end = ReadSlot(p, size - 2 < most ? size - 2 : most, slot);
   if (end == kSlotAt || p[end] != '\r' || p[end + 1] != '\n') return 0;
-  return ReadFixedFields(p, out) ? end + 2 : 0;
+  return FitsFixedPlaces(p) ? end + 2 : 0;
 }
 
 }  // namespace rv4410
