@@ -83,9 +83,18 @@ LaneMask Fits(const char* p) {
   return inRange | (IsHexLetter(v) & VectorOf<LaneMask>(kRanges.letter[b]));
 }
 
+// The blocks, in order, leave no place before the slot unchecked.
+constexpr bool BlocksCoverPlaces() {
+  size_t covered = 0;
+  for (size_t at : kBlockAt) {
+    if (at > covered) return false;
+    covered = at + 16;
+  }
+  return covered == kSlotAt;
+}
+
 inline bool FitsFixedPlaces(const char* p) {
-  static_assert(kBlocks == 4 && kBlockAt[1] + 16 >= kBlockAt[2] &&
-                kBlockAt[2] + 16 >= kBlockAt[3]);
+  static_assert(kBlocks == 4 && BlocksCoverPlaces());
   const LaneMask all = Fits<0>(p) & Fits<1>(p) & Fits<2>(p) & Fits<3>(p);
   uint64_t halves[2];
   std::memcpy(halves, &all, sizeof halves);
