@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/child_stop.h"
+
 extern char** environ;
 
 namespace rv4410::testing {
@@ -70,11 +72,7 @@ class FtpServer {
       port_ = static_cast<uint16_t>(std::atoi(line.c_str() + at + key.size()));
   }
   ~FtpServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
+    if (pid_ > 0) test_support::StopChild(pid_, SIGTERM);
   }
   FtpServer(const FtpServer&) = delete;
   FtpServer& operator=(const FtpServer&) = delete;

@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "common/child_stop.h"
 
 namespace odusim::testing {
 
@@ -56,7 +56,7 @@ class SimProgram {
     port_ = static_cast<uint16_t>(port);
   }
   ~SimProgram() {
-    if (pid_ > 0 && status_ == -1) Stop(SIGKILL);
+    if (pid_ > 0) Stop(SIGKILL);
   }
   SimProgram(const SimProgram&) = delete;
   SimProgram& operator=(const SimProgram&) = delete;
@@ -70,20 +70,14 @@ class SimProgram {
   // wait status, or -1 when it had to be killed.
   int Stop(int signal) {
     if (pid_ <= 0) return -1;
-    ::kill(pid_, signal);
-    for (int i = 0; i < 500; ++i) {
-      if (::waitpid(pid_, &status_, WNOHANG) == pid_) return status_;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status_, 0);
-    return -1;
+    const int status = test_support::StopChild(pid_, signal);
+    pid_ = -1;  // reaped: the number may be another process's now
+    return status;
   }
 
  private:
   const char* program_ = nullptr;
   pid_t pid_ = -1;
-  int status_ = -1;
   uint16_t port_ = 0;
   std::string printed_;
 };
