@@ -292,6 +292,8 @@ const
     (Code: 12031; Name: 'ERROR_INTERNET_CONNECTION_RESET';
      Text: 'the FTP connection was reset')
   );
+  OduUnknownResult: TOduResultInfo = (Code: 0; Name: 'UNKNOWN';
+     Text: 'a code of the operating system or network that this library does not describe');
   // END result codes
 
 function Find(code: UInt32): Integer;
@@ -310,7 +312,7 @@ var
 begin
   i := Find(code);
   if i < 0 then
-    Result := 'UNKNOWN'
+    Result := OduUnknownResult.Name
   else
     Result := OduResults[i].Name;
 end;
@@ -321,7 +323,7 @@ var
 begin
   i := Find(code);
   if i < 0 then
-    Result := 'a code of the operating system or network that this library does not describe'
+    Result := OduUnknownResult.Text
   else
     Result := OduResults[i].Text;
 end;

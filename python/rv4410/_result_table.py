@@ -70,4 +70,5 @@ RESULT_CODES: Dict[int, Tuple[str, str]] = {
     12030: ('ERROR_INTERNET_CONNECTION_ABORTED', 'the FTP connection was aborted'),
     12031: ('ERROR_INTERNET_CONNECTION_RESET', 'the FTP connection was reset'),
 }
+UNKNOWN_RESULT: Tuple[str, str] = ('UNKNOWN', 'a code of the operating system or network that this library does not describe')
 # END result codes

@@ -1,20 +1,17 @@
 """Failures of the library as Python exceptions."""
 
-from ._result_table import RESULT_CODES
-
-_UNKNOWN = ("UNKNOWN", "a code of the operating system or network that this "
-            "library does not describe")
+from ._result_table import RESULT_CODES, UNKNOWN_RESULT
 
 
 def result_name(code: int) -> str:
     """The Windows name of a result code ("ERROR_INVALID_PASSWORD"), or
     "UNKNOWN"."""
-    return RESULT_CODES.get(code, _UNKNOWN)[0]
+    return RESULT_CODES.get(code, UNKNOWN_RESULT)[0]
 
 
 def result_text(code: int) -> str:
     """What a result code means when this library returns it."""
-    return RESULT_CODES.get(code, _UNKNOWN)[1]
+    return RESULT_CODES.get(code, UNKNOWN_RESULT)[1]
 
 
 class OduError(Exception):
