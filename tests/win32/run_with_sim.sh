@@ -3,7 +3,8 @@
 # simulated unit on loopback: odu-sim (Telnet console, serial console on a
 # pty) and a loopback FTP server that serves the unit's FTP root. The pty is
 # mapped to COM ports of the prefix, and registry keys written with wine reg
-# name them, so discovery finds the unit. A second unit, Telnet only, serves
+# name them, so discovery finds the unit. Hostile network peers (one silent,
+# one dripping, a refused port) stand beside it. A second unit, Telnet only, serves
 # the two-minute default fill, which runs in a program of its own beside the
 # rest. Everything started here is stopped by its PID on every exit.
 #
@@ -37,7 +38,7 @@ sim_password=sim-console-pw
 firmware_password=sim-firmware-pw
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rv4410-wine-XXXXXX")
-sim_pid="" ftp_pid="" silent_pid="" fill_sim_pid="" fill_pid=""
+sim_pid="" ftp_pid="" silent_pid="" hostile_pid="" fill_sim_pid="" fill_pid=""
 cleanup() {
   local status=$?
   if [ -n "$fill_pid" ]; then
@@ -48,13 +49,13 @@ cleanup() {
   # controlling terminal, and the unit's end closing would hang it up.
   timeout 60 wineserver --wait 2>/dev/null || true
   local pid
-  for pid in $sim_pid $ftp_pid $silent_pid $fill_sim_pid; do
+  for pid in $sim_pid $ftp_pid $silent_pid $hostile_pid $fill_sim_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com" \
     "$prefix/dosdevices/com$driver_com" "$prefix/dosdevices/com$silent_com"
-  exec 3<&- 4<&- 5<&- 6<&- 2>/dev/null || true
+  exec 3<&- 4<&- 5<&- 6<&- 7<&- 2>/dev/null || true
   rm -rf "$work"
   exit "$status"
 }
@@ -77,7 +78,8 @@ wait_for_line() {
 ftp_root=$work/ftp
 mkdir -p "$ftp_root/ramdisk/tmp"
 
-mkfifo "$work/sim.out" "$work/ftp.out" "$work/silent.out" "$work/fill-sim.out"
+mkfifo "$work/sim.out" "$work/ftp.out" "$work/silent.out" "$work/fill-sim.out" \
+  "$work/hostile.out"
 # Passwords go by the environment: other users read the argument list.
 ODU_SIM_PASSWORD=$sim_password ODU_SIM_FIRMWARE_PASSWORD=$firmware_password \
   "$ODU_SIM" --telnet 127.0.0.1:0 --pty --ftp-root "$ftp_root" \
@@ -117,6 +119,11 @@ exec 5<"$work/silent.out"
 silent_line=$(wait_for_line 5 "silent ") || fail "no silent pty"
 ln -sfn "${silent_line#silent }" "$prefix/dosdevices/com$silent_com"
 
+/usr/bin/python3 "$here/hostile_units.py" >"$work/hostile.out" &
+hostile_pid=$!
+exec 7<"$work/hostile.out"
+hostile_line=$(wait_for_line 7 "hostile ") || fail "the hostile network units did not start"
+
 reg_add() {
   timeout 120 "$wine" reg add "$@" /f >/dev/null || fail "wine reg add $1 failed"
 }
@@ -137,6 +144,8 @@ export ODU_USB_VENDOR_ID=$usb_vendor ODU_FIRMWARE_PASSWORD=$firmware_password
 export ODU_TEST_PASSWORD=$sim_password
 export ODU_TEST_DISCOVERED_PORT="\\\\.\\COM$discovered_com" ODU_TEST_DIRECT_PORT="COM$direct_com"
 export ODU_TEST_SILENT_PORT="\\\\.\\COM$silent_com"
+# "silent=P drip=Q closed=R", as hostile_units.py prints it.
+export ODU_TEST_HOSTILE_PORTS=${hostile_line#hostile }
 export ODU_TEST_FILL_TELNET_PORT=${fill_telnet_line##*:}
 export ODU_TEST_FTP_ROOT=$("$wine" winepath -w "$ftp_root" 2>/dev/null)
 unset ODU_SERIAL_PORT ODU_TRACE

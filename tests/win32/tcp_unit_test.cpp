@@ -4,6 +4,7 @@
 // comes last.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -230,6 +231,42 @@ TEST_F(TcpUnit, ControlCommandsChangeTheUnit) {
   EXPECT_NE(dll.odu_GetStatus(unit.handle(), &s), 0u);
   ASSERT_EQ(unit.Open(ODU_CONNECTION_NETWORK, SimUnit::Password()), 0u);
   EXPECT_EQ(Status().count, 0);
+}
+
+// Peers that a unit's console could turn into (hostile_units.py): each open
+// ends with its code within the short bounds set here, over Wine's Winsock
+// as natively.
+TEST(HostileNetworkUnit, OpenEndsWithACode) {
+  ASSERT_SIM_UNIT();
+  const std::string ports = win32test::Env("ODU_TEST_HOSTILE_PORTS");
+  int silent = 0, drip = 0, closed = 0;
+  ASSERT_EQ(std::sscanf(ports.c_str(), "silent=%d drip=%d closed=%d", &silent,
+                        &drip, &closed),
+            3)
+      << "ODU_TEST_HOSTILE_PORTS=" << ports;
+  const struct Case {
+    const char* name;
+    int port;
+    uint32_t result;
+  } cases[] = {
+      {"a peer that never answers", silent, 1460},
+      // Every byte within its bound: only the call's low-speed limit ends
+      // the login.
+      {"a peer that drips its banner", drip, 1460},
+      {"a port that refuses", closed, 10061},
+  };
+  win32test::ScopedEnv bound("ODU_TIMEOUT_MS", "500");
+  win32test::ScopedEnv limit("ODU_LOW_SPEED_LIMIT", "100");
+  win32test::ScopedEnv window("ODU_LOW_SPEED_TIME_MS", "1500");
+  for (const Case& c : cases) {
+    const std::string target = "127.0.0.1:" + std::to_string(c.port);
+    int32_t handle = 0;
+    EXPECT_EQ(Dll::Get().odu_Open(&handle, ODU_CONNECTION_NETWORK,
+                                  target.c_str(), SimUnit::Password().c_str()),
+              c.result)
+        << c.name;
+    if (handle != 0) Dll::Get().odu_Close(handle);
+  }
 }
 
 }  // namespace
