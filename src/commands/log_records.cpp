@@ -128,27 +128,16 @@ Result GetPHD(Console& console, OduPhdRecord* records, uint32_t start,
     // The unit's own lines straight from the link's bytes, the rest as
     // lines of text.
     const auto takeLines = [&](const ByteRun& run, size_t* taken) {
-      // Locals, not the captures: a store into a record might reach
-      // anything in memory, for all the compiler knows.
-      const size_t first = *taken;
-      size_t took = first;
-      uint32_t at = expected;
-      Result parsed = 0;
       uint32_t slot;
       while (const size_t n =
-                 TakeUnitLogLine(run.data + took, run.size - took, &slot)) {
-        const char* line = reinterpret_cast<const char*>(run.data + took);
-        parsed = StoreUnitLogLine(records, line, slot, at, &days);
-        at = at + 1 == LogRingSize ? 0 : at + 1;
-        took += n;
-        if (parsed != 0) break;
+                 TakeUnitLogLine(run.data + *taken, run.size - *taken, &slot)) {
+        const char* line = reinterpret_cast<const char*>(run.data + *taken);
+        const Result parsed =
+            next(StoreUnitLogLine(records, line, slot, expected, &days));
+        *taken += n;
+        if (parsed != 0) return parsed;
       }
-      if (took != first) {
-        *taken = took;
-        expected = at;
-        outOfOrder = parsed == err::kInvalidBlock;
-      }
-      return parsed;
+      return Result(0);
     };
     const Result r = console.ReadLines(takeLines, [&](const ReplyText& reply) {
       if (reply.read != 0) return reply.read;
