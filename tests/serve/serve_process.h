@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "common/child_stop.h"
 
 extern char** environ;
 
@@ -70,11 +73,12 @@ class ServeProcess {
     if (at != std::string::npos && colon != std::string::npos)
       port_ = std::atoi(text.c_str() + colon + 1);
   }
+  // A serve that lets SIGTERM go unheeded ends the test program (each
+  // test runs in one of its own) instead of holding it.
   ~ServeProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status;
-      ::waitpid(pid_, &status, 0);
+    if (pid_ > 0 && test_support::StopChild(pid_, SIGTERM) == -1) {
+      std::fprintf(stderr, "odu serve did not stop on SIGTERM\n");
+      std::abort();
     }
   }
 

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -128,12 +129,18 @@ void RunServe(const ServeOptions& o) {
               << '\n';
   std::cout << "odu serve: ready; Ctrl-C stops" << std::endl;
 
+  // stop() ends only a loop that runs, and a signal may come right after
+  // "ready", before the loop has begun: the stopper waits for it to begin.
+  std::atomic<bool> listening{true};
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    while (listening && !server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.stop();
   });
   const bool listened = server.listen_after_bind();
+  listening = false;
   // The stopper waits for a signal that may never come: send it one.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
