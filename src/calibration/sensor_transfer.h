@@ -1,7 +1,8 @@
-// Reading the six calibration records from the unit's reply to "APB c0".
+// The six calibration records to and from the unit's memory words.
 #pragma once
 
 #include "base/result.h"
+#include "console/console.h"
 #include "rv4410.h"
 
 namespace rv4410 {
@@ -11,5 +12,12 @@ namespace rv4410 {
 // other addresses and empty lines give 0 and store nothing; a "!" line gives
 // its error code.
 Result ParseSensorLine(OduSensor* sensors, const char* text);
+
+namespace commands {
+
+Result GetSensor(Console& console, OduSensor* sensors);
+Result SetSensor(Console& console, const OduSensor* sensors);
+
+}  // namespace commands
 
 }  // namespace rv4410

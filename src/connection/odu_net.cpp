@@ -3,6 +3,7 @@
 #include "connection/odu_net.h"
 
 #include "base/text.h"
+#include "calibration/sensor_transfer.h"
 #include "commands/commands.h"
 
 namespace rv4410 {

@@ -13,6 +13,7 @@
 #include "connection/odu.h"
 #include "console/console.h"
 #include "console/trace.h"
+#include "firmware/transfer.h"
 #include "link/telnet/telnet_link.h"
 #include "platform/services.h"
 

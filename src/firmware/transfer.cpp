@@ -1,10 +1,11 @@
 // Firmware installation from a file and the default fill, both reporting
 // progress to the caller's window.
+#include "firmware/transfer.h"
+
 #include <string>
 
 #include "base/text.h"
 #include "commands/commands.h"
-#include "firmware/uploader.h"
 
 namespace rv4410 {
 
