@@ -207,6 +207,27 @@ Reply Console::LoginPrompt() {
   return Text(kLoginPrompt);
 }
 
+Reply Console::CheckPassword(const std::string& line) {
+  bool ok;
+  {
+    std::lock_guard<std::mutex> lock(unit_->mutex);
+    ok = userOk_ && line == unit_->state.settings.password;
+  }
+  if (!ok) {
+    if (kind_ == Kind::kSerial) {
+      state_ = State::kIdle;
+      return Text(kRefusal);
+    }
+    state_ = State::kAwaitUser;
+    return Text(std::string(kRefusal) + kLoginPrompt);
+  }
+  state_ = State::kConsole;
+  if (kind_ == Kind::kTelnet) return Text(std::string("\r\n") + kPrompt);
+  std::lock_guard<std::mutex> lock(unit_->mutex);
+  return Text(Pair("Model", kModel) + Pair("Version", unit_->state.version) +
+              Pair("Serial", unit_->state.serial) + "\r\n" + kPrompt);
+}
+
 Reply Console::OnLine(const std::string& line) {
   switch (state_) {
     case State::kIdle:
@@ -222,30 +243,8 @@ Reply Console::OnLine(const std::string& line) {
       userOk_ = line == "odu";
       state_ = State::kAwaitPassword;
       return Text(kPasswordPrompt);
-    case State::kAwaitPassword: {
-      bool ok;
-      {
-        std::lock_guard<std::mutex> lock(unit_->mutex);
-        ok = userOk_ && line == unit_->state.settings.password;
-      }
-      if (!ok) {
-        if (kind_ == Kind::kSerial) {
-          state_ = State::kIdle;
-          return Text(kRefusal);
-        }
-        state_ = State::kAwaitUser;
-        return Text(std::string(kRefusal) + kLoginPrompt);
-      }
-      state_ = State::kConsole;
-      if (kind_ == Kind::kTelnet) return Text(std::string("\r\n") + kPrompt);
-      std::string banner;
-      {
-        std::lock_guard<std::mutex> lock(unit_->mutex);
-        banner = Pair("Model", kModel) + Pair("Version", unit_->state.version) +
-                 Pair("Serial", unit_->state.serial) + "\r\n" + kPrompt;
-      }
-      return Text(banner);
-    }
+    case State::kAwaitPassword:
+      return CheckPassword(line);
     case State::kFirmwarePassword: {
       Reply r = Firmware(line);
       Spoil(&r);
@@ -262,6 +261,305 @@ Reply Console::OnLine(const std::string& line) {
   return {};
 }
 
+namespace {
+
+// One command line taken apart, for its handler; the unit is locked.
+struct Call {
+  UnitState& s;
+  const std::string& name;
+  const std::string& rest;  // all after the name, trimmed
+  const std::vector<std::string>& args;
+};
+
+}  // namespace
+
+struct Console::Commands {
+  enum Flags : unsigned {
+    kLogin = 1,        // only after the login dialogue
+    kLong = 2,         // the prompt comes after the slow-long-op pause
+    kNoArguments = 4,  // anything after the name is a bad argument
+  };
+  using Handler = Reply (*)(Console&, const Call&);
+  struct Row {
+    const char* name;
+    unsigned flags;
+    Handler run;
+  };
+  static const Row kTable[];
+
+  static const Row* Find(const std::string& name);
+
+  static Reply Bad() { return Text(std::string(kBadArgument) + kPrompt); }
+  static Reply Changed(Console& c) {
+    c.unit_->dirty = true;
+    return Text(kPrompt);
+  }
+
+  static Reply Status(Console& c, const Call& call) {
+    Chunk chunk{c.Status() + kPrompt};
+    // The transcript never shows the console password.
+    chunk.traceText = chunk.data;
+    const std::string shown = Pair("Password", call.s.settings.password);
+    size_t at = chunk.traceText.find(shown);
+    if (at != std::string::npos)
+      chunk.traceText.replace(at, shown.size(), Pair("Password", "****"));
+    Reply r;
+    r.push_back(std::move(chunk));
+    return r;
+  }
+
+  static Reply Log(Console& c, const Call& call) {
+    const auto& args = call.args;
+    uint32_t start, count;
+    if (args.size() != 2 || !ParseUnsigned(args[0], &start) ||
+        !ParseUnsigned(args[1], &count) || start >= kLogRingSize)
+      return Bad();
+    return c.LogLines(start, count, kPrompt);
+  }
+
+  static Reply Measure(Console& c, const Call&) {
+    LogRecord r =
+        MakeMeasurement(c.unit_->state.seed, (1ull << 48) + c.measureCount_++,
+                        c.unit_->UnitNow());
+    return Text(RecordText(r) + "\r\n" + kPrompt);
+  }
+
+  // APM a reads one word, APM a, v writes it.
+  static Reply Apm(Console& c, const Call& call) {
+    const auto& args = call.args;
+    uint32_t address, value;
+    if (args.empty() || args.size() > 2 || !ParseHexWord(args[0], &address) ||
+        address >= kMemoryWords)
+      return Bad();
+    if (args.size() == 1) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%x: %08x\r\n", address,
+                    call.s.words[address]);
+      return Text(text + std::string(kPrompt));
+    }
+    if (!ParseHexWord(args[1], &value)) return Bad();
+    call.s.words[address] = value;
+    return Changed(c);
+  }
+
+  // 128 words from the address, eight to a line.
+  static Reply Apb(Console&, const Call& call) {
+    uint32_t address;
+    if (call.args.size() != 1 || !ParseHexWord(call.args[0], &address) ||
+        address >= kMemoryWords)
+      return Bad();
+    std::string out;
+    for (uint32_t a = address; a < address + 128 && a < kMemoryWords; a += 8) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%x:", a);
+      out += text;
+      for (uint32_t k = a; k < a + 8 && k < kMemoryWords; ++k) {
+        std::snprintf(text, sizeof text, " %08x", call.s.words[k]);
+        out += text;
+      }
+      out += "\r\n";
+    }
+    return Text(out + kPrompt);
+  }
+
+  static Reply SetIp(Console& c, const Call& call) {
+    const auto& args = call.args;
+    uint32_t dhcp;
+    if (args.size() != 4 || !ValidAddress(args[0]) || !ValidAddress(args[1]) ||
+        !ValidAddress(args[2]) || !ParseUnsigned(args[3], &dhcp))
+      return Bad();
+    UnitSettings& st = call.s.settings;
+    st.ipAddress = args[0];
+    st.subnetMask = args[1];
+    st.defaultGateway = args[2];
+    st.dhcp = dhcp != 0;
+    return Changed(c);
+  }
+
+  static Reply Password(Console& c, const Call& call) {
+    // The STATUS field holds 64 characters; an empty password would open
+    // the console to anyone.
+    if (call.rest.empty() || call.rest.size() > 63) return Bad();
+    call.s.settings.password = call.rest;
+    return Changed(c);
+  }
+
+  static Reply Ntp(Console& c, const Call& call) {
+    if (call.rest.empty() || call.rest.size() > 191 || call.args.size() != 1)
+      return Bad();
+    call.s.settings.ntpServer = call.rest;
+    return Changed(c);
+  }
+
+  static Reply Period(Console& c, const Call& call) {
+    uint32_t period;
+    if (call.args.size() != 1 || !ParseUnsigned(call.args[0], &period) ||
+        period == 0 || period > INT32_MAX)
+      return Bad();
+    call.s.settings.period = period;
+    if (call.s.started) call.s.nextRecordTime = c.unit_->UnitNow() + period;
+    return Changed(c);
+  }
+
+  // The one argument of MODE, PFAIL and FAN: a letter of `allowed`, in
+  // either case.
+  static bool Letter(const Call& call, const char* allowed, char* letter) {
+    if (call.args.size() != 1 || call.args[0].size() != 1) return false;
+    *letter = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(call.args[0][0])));
+    return std::strchr(allowed, *letter) != nullptr;
+  }
+
+  static Reply Mode(Console& c, const Call& call) {
+    char letter;
+    if (!Letter(call, "LS", &letter)) return Bad();
+    call.s.settings.modeLoop = letter == 'L';
+    return Changed(c);
+  }
+
+  static Reply Pfail(Console& c, const Call& call) {
+    char letter;
+    if (!Letter(call, "CH", &letter)) return Bad();
+    call.s.settings.pfailContinue = letter == 'C';
+    return Changed(c);
+  }
+
+  static Reply Fan(Console& c, const Call& call) {
+    char letter;
+    if (!Letter(call, "HRA", &letter)) return Bad();
+    call.s.settings.fan = letter;
+    return Changed(c);
+  }
+
+  static Reply Date(Console& c, const Call& call) {
+    int64_t when;
+    if (call.args.size() != 2 ||
+        !ParseDateTime(call.args[0], call.args[1], &when))
+      return Bad();
+    call.s.clockOffset = when - c.unit_->HostNow();
+    if (call.s.started) call.s.nextRecordTime = when + call.s.settings.period;
+    return Changed(c);
+  }
+
+  static Reply Start(Console& c, const Call& call) {
+    if (call.args.size() != 1) return Bad();
+    UnitState& s = call.s;
+    const int64_t now = c.unit_->UnitNow();
+    const int64_t period = s.settings.period;
+    if (Upper(call.args[0]) == "NOW") {
+      s.nextRecordTime = now;
+    } else {
+      // Records fall on whole periods of the host's local time; the offset
+      // is UTC minus local time, in seconds.
+      int64_t offset;
+      if (!ParseSigned(call.args[0], &offset) || offset < -86400 ||
+          offset > 86400)
+        return Bad();
+      int64_t local = now - offset;
+      int64_t next = (local / period + 1) * period;
+      s.nextRecordTime = next + offset;
+    }
+    s.started = true;
+    TickLogging(&s, now);
+    return Changed(c);
+  }
+
+  static Reply Stop(Console& c, const Call& call) {
+    call.s.started = false;
+    return Changed(c);
+  }
+
+  static Reply Reboot(Console& c, const Call&) {
+    // The unit restarts: this session ends, the state stays.
+    if (c.kind_ == Kind::kTelnet) return c.EndTelnetSession();
+    c.state_ = State::kIdle;
+    return {};
+  }
+
+  static Reply Factory(Console& c, const Call& call) {
+    call.s.settings = c.unit_->factorySettings;
+    FillDefaultWords(&call.s.words);
+    call.s.started = false;
+    return Changed(c);
+  }
+
+  static Reply Reset(Console& c, const Call& call) {
+    UnitState& s = call.s;
+    s.started = false;
+    s.head = s.tail = s.count = 0;
+    return Changed(c);
+  }
+
+  static Reply FlashBackup(Console& c, const Call& call) {
+    UnitState& s = call.s;
+    s.flashWords = s.words;
+    s.flashSettings = s.settings;
+    s.hasFlash = true;
+    return Changed(c);
+  }
+
+  // Without a backup the flash holds what the unit left the factory with.
+  static Reply FlashRestore(Console& c, const Call& call) {
+    UnitState& s = call.s;
+    if (s.hasFlash) {
+      s.words = s.flashWords;
+      s.settings = s.flashSettings;
+    } else {
+      FillDefaultWords(&s.words);
+      s.settings = c.unit_->factorySettings;
+    }
+    return Changed(c);
+  }
+
+  static Reply FillDefaults(Console& c, const Call& call) {
+    FillDefaultWords(&call.s.words);
+    return Changed(c);
+  }
+
+  // The install's pause is spread over its progress lines, not the prompt.
+  static Reply Dlfirm(Console& c, const Call&) {
+    c.state_ = State::kFirmwarePassword;
+    return Text("Password: ");
+  }
+
+  static Reply Logout(Console& c, const Call&) {
+    if (c.kind_ == Kind::kTelnet) return c.EndTelnetSession();
+    return c.LoginPrompt();
+  }
+};
+
+const Console::Commands::Row Console::Commands::kTable[] = {
+    {"STATUS", kLogin | kNoArguments, Status},
+    {"LOG", kLogin, Log},
+    {"MEASURE", kLogin | kNoArguments, Measure},
+    {"APM", kLogin, Apm},
+    {"APB", kLogin, Apb},
+    {"SETIP", kLogin, SetIp},
+    {"PASSWORD", kLogin, Password},
+    {"NTP", kLogin, Ntp},
+    {"PERIOD", kLogin, Period},
+    {"MODE", kLogin, Mode},
+    {"PFAIL", kLogin, Pfail},
+    {"FAN", kLogin, Fan},
+    {"DATE", kLogin, Date},
+    {"START", kLogin, Start},
+    {"STOP", kLogin | kNoArguments, Stop},
+    {"REBOOT", kLogin | kNoArguments, Reboot},
+    {"FACTORY", kLogin | kNoArguments | kLong, Factory},
+    {"RESET", kLogin | kNoArguments | kLong, Reset},
+    {"FBACKUP", kLogin | kNoArguments | kLong, FlashBackup},
+    {"FRESTORE", kLogin | kNoArguments | kLong, FlashRestore},
+    {"FILLSRAMDEFAULT", kLogin | kNoArguments | kLong, FillDefaults},
+    {"DLFIRM", kLogin | kNoArguments, Dlfirm},
+    {"LOGOUT", kLogin | kNoArguments, Logout},
+};
+
+const Console::Commands::Row* Console::Commands::Find(const std::string& name) {
+  for (const Row& row : kTable)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
 Reply Console::Command(const std::string& raw) {
   const std::string line = rv4410::Trim(raw);
   if (line.empty()) return Text(kPrompt);
@@ -270,219 +568,18 @@ Reply Console::Command(const std::string& raw) {
   const std::string rest =
       blank == std::string::npos ? "" : rv4410::Trim(line.substr(blank));
   const std::vector<std::string> args = Tokens(rest);
-  const std::string prompt = kPrompt;
-  const std::string bad = std::string(kBadArgument) + kPrompt;
 
   std::lock_guard<std::mutex> lock(unit_->mutex);
-  UnitState& s = unit_->state;
-  TickLogging(&s, unit_->UnitNow());
-  auto changed = [&](std::string reply) {
-    unit_->dirty = true;
-    return Text(std::move(reply));
-  };
-
-  if (name == "STATUS") {
-    if (!args.empty()) return Text(bad);
-    Chunk c{Status() + prompt};
-    // The transcript never shows the console password.
-    c.traceText = c.data;
-    const std::string shown = Pair("Password", s.settings.password);
-    size_t at = c.traceText.find(shown);
-    if (at != std::string::npos)
-      c.traceText.replace(at, shown.size(), Pair("Password", "****"));
-    Reply r;
-    r.push_back(std::move(c));
-    return r;
-  }
-  if (name == "LOG") {
-    uint32_t start, count;
-    if (args.size() != 2 || !ParseUnsigned(args[0], &start) ||
-        !ParseUnsigned(args[1], &count) || start >= kLogRingSize)
-      return Text(bad);
-    return LogLines(start, count, prompt);
-  }
-  if (name == "MEASURE") {
-    if (!args.empty()) return Text(bad);
-    LogRecord r = MakeMeasurement(s.seed, (1ull << 48) + measureCount_++,
-                                  unit_->UnitNow());
-    return Text(RecordText(r) + "\r\n" + prompt);
-  }
-  if (name == "APM") {
-    uint32_t address, value;
-    if (args.empty() || args.size() > 2 || !ParseHexWord(args[0], &address) ||
-        address >= kMemoryWords)
-      return Text(bad);
-    if (args.size() == 1) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%x: %08x\r\n", address,
-                    s.words[address]);
-      return Text(text + prompt);
-    }
-    if (!ParseHexWord(args[1], &value)) return Text(bad);
-    s.words[address] = value;
-    return changed(prompt);
-  }
-  if (name == "APB") {
-    uint32_t address;
-    if (args.size() != 1 || !ParseHexWord(args[0], &address) ||
-        address >= kMemoryWords)
-      return Text(bad);
-    std::string out;
-    for (uint32_t a = address; a < address + 128 && a < kMemoryWords; a += 8) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%x:", a);
-      out += text;
-      for (uint32_t k = a; k < a + 8 && k < kMemoryWords; ++k) {
-        std::snprintf(text, sizeof text, " %08x", s.words[k]);
-        out += text;
-      }
-      out += "\r\n";
-    }
-    return Text(out + prompt);
-  }
-  if (name == "SETIP") {
-    uint32_t dhcp;
-    if (args.size() != 4 || !ValidAddress(args[0]) || !ValidAddress(args[1]) ||
-        !ValidAddress(args[2]) || !ParseUnsigned(args[3], &dhcp))
-      return Text(bad);
-    s.settings.ipAddress = args[0];
-    s.settings.subnetMask = args[1];
-    s.settings.defaultGateway = args[2];
-    s.settings.dhcp = dhcp != 0;
-    return changed(prompt);
-  }
-  if (name == "PASSWORD") {
-    // The STATUS field holds 64 characters; an empty password would open
-    // the console to anyone.
-    if (rest.empty() || rest.size() > 63) return Text(bad);
-    s.settings.password = rest;
-    return changed(prompt);
-  }
-  if (name == "NTP") {
-    if (rest.empty() || rest.size() > 191 || args.size() != 1) return Text(bad);
-    s.settings.ntpServer = rest;
-    return changed(prompt);
-  }
-  if (name == "PERIOD") {
-    uint32_t period;
-    if (args.size() != 1 || !ParseUnsigned(args[0], &period) || period == 0 ||
-        period > INT32_MAX)
-      return Text(bad);
-    s.settings.period = period;
-    if (s.started) s.nextRecordTime = unit_->UnitNow() + period;
-    return changed(prompt);
-  }
-  if (name == "MODE" || name == "PFAIL" || name == "FAN") {
-    const char* allowed = name == "MODE"    ? "LS"
-                          : name == "PFAIL" ? "CH"
-                                            : "HRA";
-    if (args.size() != 1 || args[0].size() != 1) return Text(bad);
-    const char letter =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][0])));
-    if (!std::strchr(allowed, letter)) return Text(bad);
-    if (name == "MODE") s.settings.modeLoop = letter == 'L';
-    if (name == "PFAIL") s.settings.pfailContinue = letter == 'C';
-    if (name == "FAN") s.settings.fan = letter;
-    return changed(prompt);
-  }
-  if (name == "DATE") {
-    int64_t when;
-    if (args.size() != 2 || !ParseDateTime(args[0], args[1], &when))
-      return Text(bad);
-    s.clockOffset = when - unit_->HostNow();
-    if (s.started) s.nextRecordTime = when + s.settings.period;
-    return changed(prompt);
-  }
-  if (name == "START") {
-    if (args.size() != 1) return Text(bad);
-    const int64_t now = unit_->UnitNow();
-    const int64_t period = s.settings.period;
-    if (Upper(args[0]) == "NOW") {
-      s.nextRecordTime = now;
-    } else {
-      // Records fall on whole periods of the host's local time; the offset
-      // is UTC minus local time, in seconds.
-      int64_t offset;
-      if (!ParseSigned(args[0], &offset) || offset < -86400 || offset > 86400)
-        return Text(bad);
-      int64_t local = now - offset;
-      int64_t next = (local / period + 1) * period;
-      s.nextRecordTime = next + offset;
-    }
-    s.started = true;
-    TickLogging(&s, now);
-    return changed(prompt);
-  }
-  if (name == "STOP") {
-    if (!args.empty()) return Text(bad);
-    s.started = false;
-    return changed(prompt);
-  }
-  if (name == "REBOOT") {
-    if (!args.empty()) return Text(bad);
-    // The unit restarts: this session ends, the state stays.
-    if (kind_ == Kind::kTelnet) return EndTelnetSession();
-    state_ = State::kIdle;
-    return {};
-  }
-  if (name == "FACTORY") {
-    if (!args.empty()) return Text(bad);
-    s.settings = unit_->factorySettings;
-    FillDefaultWords(&s.words);
-    s.started = false;
-    unit_->dirty = true;
-    return LongOperation(prompt);
-  }
-  if (name == "RESET") {
-    if (!args.empty()) return Text(bad);
-    s.started = false;
-    s.head = s.tail = s.count = 0;
-    unit_->dirty = true;
-    return LongOperation(prompt);
-  }
-  if (name == "FBACKUP") {
-    if (!args.empty()) return Text(bad);
-    s.flashWords = s.words;
-    s.flashSettings = s.settings;
-    s.hasFlash = true;
-    unit_->dirty = true;
-    return LongOperation(prompt);
-  }
-  if (name == "FRESTORE") {
-    if (!args.empty()) return Text(bad);
-    if (s.hasFlash) {
-      s.words = s.flashWords;
-      s.settings = s.flashSettings;
-    } else {
-      FillDefaultWords(&s.words);
-      s.settings = unit_->factorySettings;
-    }
-    unit_->dirty = true;
-    return LongOperation(prompt);
-  }
-  if (name == "FILLSRAMDEFAULT") {
-    if (!args.empty()) return Text(bad);
-    FillDefaultWords(&s.words);
-    unit_->dirty = true;
-    return LongOperation(prompt);
-  }
-  if (name == "DLFIRM") {
-    if (!args.empty()) return Text(bad);
-    state_ = State::kFirmwarePassword;
-    return Text("Password: ");
-  }
-  if (name == "LOGOUT") {
-    if (!args.empty()) return Text(bad);
-    if (kind_ == Kind::kTelnet) return EndTelnetSession();
-    return LoginPrompt();
-  }
-  return Text(std::string(kBadCommand) + kPrompt);
-}
-
-Reply Console::LongOperation(const std::string& text) {
-  Reply r = Text(text);
-  r[0].delayMs = options_->faults.slowLongOpSeconds * 1000;
-  return r;
+  TickLogging(&unit_->state, unit_->UnitNow());
+  const Commands::Row* row = Commands::Find(name);
+  if (!row || ((row->flags & Commands::kLogin) && !loggedIn()))
+    return Text(std::string(kBadCommand) + kPrompt);
+  if ((row->flags & Commands::kNoArguments) && !args.empty())
+    return Commands::Bad();
+  Reply reply = row->run(*this, Call{unit_->state, name, rest, args});
+  if (row->flags & Commands::kLong)
+    reply.front().delayMs = options_->faults.slowLongOpSeconds * 1000;
+  return reply;
 }
 
 std::string Console::Status() {

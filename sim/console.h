@@ -68,12 +68,15 @@ class Console {
     kClosed,
   };
 
+  // The command table and its handlers, in console.cpp.
+  struct Commands;
+
   static bool IsPasswordCommand(const std::string& trimmed);
   Reply Command(const std::string& line);
+  Reply CheckPassword(const std::string& line);
   std::string Status();
   Reply LogLines(uint32_t start, uint32_t count, const std::string& prompt);
   Reply Firmware(const std::string& password);
-  Reply LongOperation(const std::string& text);
   Reply LoginPrompt();
   Reply EndTelnetSession();
   void Spoil(Reply* reply);
