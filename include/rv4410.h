@@ -313,7 +313,12 @@ void ODU_API odu_GetDllVersion(char *buffer, int32_t size);
  * @retval 8 no memory for the connection.
  * @retval 1118 USB: no serial port of the unit was found.
  * @retval 21 USB: the serial device does not exist.
- * @retval 5 USB: the serial port is held by another program or protected.
+ * @retval 5 USB: the serial port is held by another program or protected;
+ * given at once, before a byte moves. On Linux the library holds a port as
+ * the system's terminal programs do and honours theirs: a UUCP lock file
+ * (`/run/lock/LCK..ttyUSB0`, else `/var/lock`; one whose process is gone is
+ * taken over), `flock` and TIOCEXCL, all released by odu_Close(). On
+ * Windows the port is opened unshared.
  * @retval 10060 network: the connection was not made within
  * `ODU_CONNECT_TIMEOUT_MS`.
  * @retval 10061 network: nothing listens at the unit's console port.

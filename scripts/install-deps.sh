@@ -11,7 +11,7 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
   libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql
   libcpp-httplib-dev chromium python3-websocket python3-pil
-  python3 python3-pyftpdlib socat procps doxygen
+  python3 python3-pyftpdlib socat picocom minicom procps doxygen
   help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
   python3-pytest python3-setuptools python3-venv python3-numpy
   mono-mcs mono-runtime fp-compiler fp-units-rtl

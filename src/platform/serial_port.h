@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -34,10 +35,22 @@ class SerialPort {
   virtual void ResetDevice() = 0;
 };
 
-// Opens the device exclusively (5 while another holds it; 2 when there is
-// no such device) and sets it to 38400 8N1, the other line settings left as
-// the port reports them. readTimeoutMs is the read bound the port starts
-// with. On failure *port is left empty.
+// Where Linux tools keep their UUCP lock files ("LCK..ttyUSB0"): the first
+// of these that is a directory. Windows keeps none.
+std::vector<std::string> DefaultSerialLockDirectories();
+
+// Opens the device exclusively and sets it to 38400 8N1, the other line
+// settings left as the port reports them. Exclusive as the other programs
+// on the machine see it: on Linux a UUCP lock file in the first of
+// lockDirectories that exists (one left by a process that is gone is taken
+// over), flock and TIOCEXCL, all given up when the port closes. 5 while
+// another program holds the port by any of them, before a byte moves; 2
+// when there is no such device. readTimeoutMs is the read bound the port
+// starts with. On failure *port is left empty.
+Result OpenSerialPort(const std::string& device, int readTimeoutMs,
+                      const std::vector<std::string>& lockDirectories,
+                      std::unique_ptr<SerialPort>* port);
+// With the default lock directories.
 Result OpenSerialPort(const std::string& device, int readTimeoutMs,
                       std::unique_ptr<SerialPort>* port);
 
@@ -49,6 +62,11 @@ class SerialOpener {
                       std::unique_ptr<SerialPort>* port) = 0;
 };
 
+// Locks in the default directories.
 SerialOpener& SystemSerialOpener();
+// The system's ports, their lock files in the first of lockDirectories
+// that exists (a test's own folder).
+std::unique_ptr<SerialOpener> MakeSystemSerialOpener(
+    std::vector<std::string> lockDirectories);
 
 }  // namespace rv4410::platform

@@ -2,7 +2,9 @@
 #include "platform/services.h"
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace rv4410::platform {
 
@@ -21,10 +23,15 @@ class SystemTcp final : public TcpConnector {
 
 class SystemSerial final : public SerialOpener {
  public:
+  explicit SystemSerial(std::vector<std::string> lockDirectories)
+      : lockDirectories_(std::move(lockDirectories)) {}
   Result Open(const std::string& device, int readTimeoutMs,
               std::unique_ptr<SerialPort>* port) override {
-    return OpenSerialPort(device, readTimeoutMs, port);
+    return OpenSerialPort(device, readTimeoutMs, lockDirectories_, port);
   }
+
+ private:
+  const std::vector<std::string> lockDirectories_;
 };
 
 class SystemPorts final : public PortFinder {
@@ -56,7 +63,7 @@ class SystemWindows final : public ProgressWindows {
 // exit may still reach them.
 struct SystemParts {
   SystemTcp tcp;
-  SystemSerial serial;
+  SystemSerial serial{DefaultSerialLockDirectories()};
   SystemPorts ports;
   SystemFileSet files;
   SystemWindows windows;
@@ -71,6 +78,10 @@ SystemParts& Parts() {
 
 TcpConnector& SystemTcpConnector() { return Parts().tcp; }
 SerialOpener& SystemSerialOpener() { return Parts().serial; }
+std::unique_ptr<SerialOpener> MakeSystemSerialOpener(
+    std::vector<std::string> lockDirectories) {
+  return std::make_unique<SystemSerial>(std::move(lockDirectories));
+}
 PortFinder& SystemPortFinder() { return Parts().ports; }
 Files& SystemFiles() { return Parts().files; }
 ProgressWindows& SystemProgressWindows() { return Parts().windows; }

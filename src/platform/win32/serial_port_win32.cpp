@@ -104,7 +104,16 @@ class Win32SerialPort : public SerialPort {
 
 }  // namespace
 
+// Share mode 0 is the lock: a port another program holds fails with 5.
+std::vector<std::string> DefaultSerialLockDirectories() { return {}; }
+
 Result OpenSerialPort(const std::string& device, int readTimeoutMs,
+                      std::unique_ptr<SerialPort>* port) {
+  return OpenSerialPort(device, readTimeoutMs, {}, port);
+}
+
+Result OpenSerialPort(const std::string& device, int readTimeoutMs,
+                      const std::vector<std::string>& /*lockDirectories*/,
                       std::unique_ptr<SerialPort>* port) {
   port->reset();
   HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
