@@ -3,8 +3,13 @@
 
 Usage: ftp_server.py --root DIR [--port 0] [--user root] [--password PW]
                      [--login-folder /root] [--host 127.0.0.1]
+                     [--refuse VERB ...] [--command-log FILE]
 
-Serves DIR as "/" to one account. Once it listens it prints one line,
+Serves DIR as "/" to one account. --refuse answers a command with 502 (PORT
+and EPRT as a server behind a firewall that stops its connections back, PASV
+and EPSV as one that takes no passive data connections). --command-log
+appends a line per control connection ("CONNECT") and per command (its verb)
+to FILE. Once it listens it prints one line,
 "ftp_server ready port=N", and flushes; it runs until SIGTERM or SIGINT.
 The password may also come from the environment (FTP_SERVER_PASSWORD) so
 that it does not show in the process list.
@@ -31,6 +36,9 @@ def main():
     parser.add_argument("--login-folder", default="/",
                         help="folder a session starts in, as the client sees "
                              "it; created under the root")
+    parser.add_argument("--refuse", action="append", default=[],
+                        type=str.upper, metavar="VERB")
+    parser.add_argument("--command-log")
     args = parser.parse_args()
     if args.password is None:
         parser.error("--password or FTP_SERVER_PASSWORD is required")
@@ -42,11 +50,28 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, root, perm="elradfmwMT")
 
+    refused = set(args.refuse)
+
+    def log(text):
+        if args.command_log:
+            with open(args.command_log, "a") as out:
+                out.write(text + "\n")
+
     class Handler(FTPHandler):
         # A unit logs its account in to a home folder, not to "/": a client
         # must give the absolute folder to reach /ramdisk/tmp.
         def on_login(self, username):
             self.fs.cwd = login_folder
+
+        def on_connect(self):
+            log("CONNECT")
+
+        def pre_process_command(self, line, cmd, arg):
+            log(cmd)
+            if cmd in refused:
+                self.respond("502 %s not allowed here." % cmd)
+                return
+            FTPHandler.pre_process_command(self, line, cmd, arg)
 
     Handler.authorizer = authorizer
     Handler.banner = "unit FTP server ready."

@@ -45,6 +45,16 @@ Settings Settings::From(const SettingSource& source) {
       read.Number("ODU_TELNET_PORT", s.telnetPort, 1, 65535));
   s.ftpPort =
       static_cast<uint16_t>(read.Number("ODU_FTP_PORT", s.ftpPort, 1, 65535));
+  switch (read.Number("ODU_FTP_PASSIVE", -1, 0, 1)) {
+    case 0:
+      s.ftpMode = FtpMode::kActiveOnly;
+      break;
+    case 1:
+      s.ftpMode = FtpMode::kPassiveOnly;
+      break;
+    default:
+      break;
+  }
   s.timeoutMs =
       static_cast<int>(read.Number("ODU_TIMEOUT_MS", s.timeoutMs, 1, 86400000));
   s.connectTimeoutMs = static_cast<int>(

@@ -16,9 +16,19 @@ class SettingSource {
   virtual bool Lookup(const char* name, std::string* value) const = 0;
 };
 
+// How the FTP upload makes its data connection (ODU_FTP_PASSIVE).
+enum class FtpMode {
+  // PORT first, as the unit's own client does; passive on the same control
+  // connection when the server or a firewall refuses it.
+  kActiveThenPassive,
+  kActiveOnly,   // "0"
+  kPassiveOnly,  // "1": EPSV, then PASV
+};
+
 struct Settings {
   uint16_t telnetPort = 23;
   uint16_t ftpPort = 21;
+  FtpMode ftpMode = FtpMode::kActiveThenPassive;
   int timeoutMs = 3000;
   int connectTimeoutMs = 10000;
   int longTimeoutMs = 180000;

@@ -141,6 +141,7 @@ Result COduNet::UpdateFirmware(const char* file, HWND window,
                                uint32_t message) {
   FirmwareAccess access;
   access.ftpPort = settings_.ftpPort;
+  access.ftpMode = settings_.ftpMode;
   access.password = settings_.firmwarePassword;
   access.connectTimeoutMs = settings_.connectTimeoutMs;
   // The unit's FTP server confirms a stored image only once it is written.

@@ -58,6 +58,7 @@ Result CFirmwareUploader::Upload(const char* file) {
     request.directory = kFirmwareFolder;
     request.remoteName = kFirmwareRemoteName;
     request.localPath = file;
+    request.mode = access_.ftpMode;
     request.connectTimeoutMs = access_.connectTimeoutMs;
     request.replyTimeoutMs = access_.replyTimeoutMs;
     request.dataTimeoutMs = access_.dataTimeoutMs;

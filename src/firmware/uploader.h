@@ -21,6 +21,7 @@ inline constexpr char kFirmwareUser[] = "root";
 // connection's settings give them.
 struct FirmwareAccess {
   uint16_t ftpPort = 21;
+  FtpMode ftpMode = FtpMode::kActiveThenPassive;
   std::string password;
   int connectTimeoutMs = 10000;
   int replyTimeoutMs = 3000;

@@ -1,14 +1,17 @@
-// Storing one file on an FTP server: active mode, binary type. Failures are
-// the Internet-transfer numbers a Windows caller would see (12029 cannot
-// connect, 12015 login failure, 12003 error reply from the server such as a
-// missing folder, 12002 timeout, 12007 name not resolved), or a system error
-// number for the local file. Each result is that of the first failed step.
+// Storing one file on an FTP server in binary type, the data connection as
+// the request's mode says. Failures are the Internet-transfer numbers a
+// Windows caller would see (12029 cannot connect, 12015 login failure, 12003
+// error reply from the server such as a missing folder or a refused PORT,
+// 12002 timeout, 12007 name not resolved), or a system error number for the
+// local file. Each result is that of the first failed step; after a refused
+// PORT, that of the passive attempt.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "base/result.h"
+#include "base/settings.h"
 
 namespace rv4410::platform {
 
@@ -32,6 +35,7 @@ struct FtpUploadRequest {
   std::string directory;   // absolute, changed to before the store
   std::string remoteName;  // stored under this name in directory
   std::string localPath;
+  FtpMode mode = FtpMode::kActiveThenPassive;
   int connectTimeoutMs = 10000;
   // Bound on each wait for a reply of the server; the unit's server may
   // take long to confirm a stored image.

@@ -25,9 +25,11 @@ class FtpServer {
   // Bound on the server's start; only a broken install reaches it.
   static constexpr int kStartMs = 15000;
 
-  // Serves root to user/password; a session starts in loginFolder.
+  // Serves root to user/password; a session starts in loginFolder. options
+  // go to the script as they are (--refuse, --command-log).
   FtpServer(const std::string& root, const std::string& user,
-            const std::string& password, const std::string& loginFolder = "/")
+            const std::string& password, const std::string& loginFolder = "/",
+            const std::vector<std::string>& options = {})
       : root_(root) {
     int out[2];
     if (::pipe(out) != 0) return;
@@ -35,6 +37,7 @@ class FtpServer {
     std::vector<std::string> args = {
         "/usr/bin/python3", script, "--root",         root,       "--port", "0",
         "--user",           user,   "--login-folder", loginFolder};
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);

@@ -1,7 +1,9 @@
 // FTP store through libcurl, shaped like the Windows client the unit was made
 // for: active mode with a plain PORT command, binary type, one CWD to the
-// absolute folder, then STOR. Errors come back as the WinInet numbers; a
-// system without libcurl fails every upload with 12004.
+// absolute folder, then STOR. A server or firewall that refuses PORT gets
+// the store again in passive mode (EPSV, then PASV) on the same control
+// connection, unless the request is active only. Errors come back as the
+// WinInet numbers; a system without libcurl fails every upload with 12004.
 #include <memory>
 #include <string>
 
@@ -29,8 +31,11 @@ Result FromCurl(CURLcode code) {
     case CURLE_FTP_ACCEPT_TIMEOUT:
       return inet::kTimeout;
     // The server answered a command with an error reply: CWD to a missing
-    // folder, STOR refused, PORT refused, the data connection not made.
+    // folder, STOR refused, PORT or PASV refused, the data connection not
+    // made.
     case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_UPLOAD_FAILED:
     case CURLE_FTP_PORT_FAILED:
     case CURLE_FTP_ACCEPT_FAILED:
@@ -99,13 +104,6 @@ class CurlFtpUploader : public FtpUploader {
     const CurlLibrary* lib = load_();
     if (!lib) return inet::kInternalError;
 
-    Source source;
-    Result r = source.file.Open(request.localPath.c_str());
-    if (r != 0) return r;
-    uint64_t size = 0;
-    r = source.file.Size(&size);
-    if (r != 0) return r;
-
     CURL* curl = lib->easyInit();
     if (!curl) return inet::kInternalError;
     std::string url;
@@ -113,44 +111,80 @@ class CurlFtpUploader : public FtpUploader {
       lib->easyCleanup(curl);
       return err::kNotEnoughMemory;
     }
-    lib->easySetopt(curl, CURLOPT_URL, url.c_str());
-    lib->easySetopt(curl, CURLOPT_USERNAME, request.user.c_str());
-    lib->easySetopt(curl, CURLOPT_PASSWORD, request.password.c_str());
-    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // The unit sits on the local network; an FTP proxy from the environment
-    // would only break active mode.
-    lib->easySetopt(curl, CURLOPT_PROXY, "");
-    lib->easySetopt(curl, CURLOPT_FTPPORT, "-");
-    lib->easySetopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-    lib->easySetopt(curl, CURLOPT_FTP_FILEMETHOD,
-                    static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    lib->easySetopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS,
-                    static_cast<long>(CURLFTP_CREATE_DIR_NONE));
-    lib->easySetopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-    lib->easySetopt(curl, CURLOPT_UPLOAD, 1L);
-    lib->easySetopt(curl, CURLOPT_INFILESIZE_LARGE,
-                    static_cast<curl_off_t>(size));
-    lib->easySetopt(curl, CURLOPT_READFUNCTION, ReadSource);
-    lib->easySetopt(curl, CURLOPT_READDATA, &source);
-    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                    static_cast<long>(request.connectTimeoutMs));
-    lib->easySetopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
-                    static_cast<long>(request.connectTimeoutMs));
-    const long replySeconds = SecondsRoundedUp(request.replyTimeoutMs);
-    lib->easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
-    // A data connection that stalls this long counts as a timeout.
-    lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME,
-                    SecondsRoundedUp(request.dataTimeoutMs));
-
-    const CURLcode code = lib->easyPerform(curl);
+    Setup(*lib, curl, request, url);
+    const bool passiveFirst = request.mode == FtpMode::kPassiveOnly;
+    CURLcode code = CURLE_OK;
+    Result r = Store(*lib, curl, request, passiveFirst, &code);
+    // The handle keeps the logged-in control connection, so the passive
+    // try goes over it without a second login.
+    if (request.mode == FtpMode::kActiveThenPassive && ActiveRefused(code))
+      r = Store(*lib, curl, request, true, &code);
     lib->easyCleanup(curl);
-    if (code == CURLE_ABORTED_BY_CALLBACK && source.error != 0)
-      return source.error;
-    return FromCurl(code);
+    return r;
   }
 
  private:
+  // PORT refused, or the server could not connect back (425 after STOR):
+  // the control connection is sound and a passive store may get through.
+  static bool ActiveRefused(CURLcode code) {
+    return code == CURLE_FTP_PORT_FAILED || code == CURLE_FTP_ACCEPT_FAILED;
+  }
+
+  static void Setup(const CurlLibrary& lib, CURL* curl,
+                    const FtpUploadRequest& request, const std::string& url) {
+    lib.easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib.easySetopt(curl, CURLOPT_USERNAME, request.user.c_str());
+    lib.easySetopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The unit sits on the local network; an FTP proxy from the environment
+    // would only break active mode.
+    lib.easySetopt(curl, CURLOPT_PROXY, "");
+    lib.easySetopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+    lib.easySetopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+    lib.easySetopt(curl, CURLOPT_FTP_FILEMETHOD,
+                   static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    lib.easySetopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS,
+                   static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    lib.easySetopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    lib.easySetopt(curl, CURLOPT_UPLOAD, 1L);
+    lib.easySetopt(curl, CURLOPT_READFUNCTION, ReadSource);
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(request.connectTimeoutMs));
+    lib.easySetopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
+                   static_cast<long>(request.connectTimeoutMs));
+    const long replySeconds = SecondsRoundedUp(request.replyTimeoutMs);
+    lib.easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
+    // A data connection that stalls this long counts as a timeout.
+    lib.easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.easySetopt(curl, CURLOPT_LOW_SPEED_TIME,
+                   SecondsRoundedUp(request.dataTimeoutMs));
+  }
+
+  // One store from the start of the local file, reopened for each try.
+  static Result Store(const CurlLibrary& lib, CURL* curl,
+                      const FtpUploadRequest& request, bool passive,
+                      CURLcode* code) {
+    *code = CURLE_OK;
+    Source source;
+    Result r = source.file.Open(request.localPath.c_str());
+    if (r != 0) return r;
+    uint64_t size = 0;
+    r = source.file.Size(&size);
+    if (r != 0) return r;
+    // A null port is passive mode; "-" a plain PORT from the control
+    // connection's own address.
+    lib.easySetopt(curl, CURLOPT_FTPPORT,
+                   passive ? static_cast<const char*>(nullptr) : "-");
+    lib.easySetopt(curl, CURLOPT_INFILESIZE_LARGE,
+                   static_cast<curl_off_t>(size));
+    lib.easySetopt(curl, CURLOPT_READDATA, &source);
+    *code = lib.easyPerform(curl);
+    lib.easySetopt(curl, CURLOPT_READDATA, static_cast<void*>(nullptr));
+    if (*code == CURLE_ABORTED_BY_CALLBACK && source.error != 0)
+      return source.error;
+    return FromCurl(*code);
+  }
+
   const CurlLibrary* (*load_)();
 };
 
