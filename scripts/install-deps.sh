@@ -12,6 +12,7 @@ packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql
   libcpp-httplib-dev chromium python3-websocket python3-pil
   python3 python3-pyftpdlib socat picocom minicom procps doxygen
+  inetutils-telnet tmux
   help2man man-db groff-base bash-completion dpkg-dev lintian binutils file
   python3-pytest python3-setuptools python3-venv python3-numpy
   mono-mcs mono-runtime fp-compiler fp-units-rtl

@@ -1,8 +1,9 @@
 // The unit's one thread: a poll loop over the Telnet listener, every Telnet
 // client, the pty master and a wake pipe.
 //
-//   Client input   Telnet commands taken out, lines assembled; a line is
-//                  taken only once everything before it has been sent.
+//   Client input   Telnet commands taken out and answered, lines assembled
+//                  and echoed; a line is taken only once everything before
+//                  it has been sent.
 //   Client output  a queue of chunks, each with its pause; the byte-level
 //                  faults (silence, byte at a time, slow line) and the
 //                  serial line rate act here.
@@ -29,17 +30,20 @@
 #include <list>
 
 #include "sim/console.h"
+#include "sim/telnet_options.h"
+#include "sim/telnet_rx.h"
 #include "sim/trace.h"
 
 namespace odusim {
 
 namespace {
 
-constexpr uint8_t IAC = 255, SB = 250, SE = 240, WILL = 251, DONT = 254;
 constexpr size_t kMaxInputLine = 4096;
 constexpr size_t kMaxPendingInput = 1 << 20;
 constexpr uint64_t kEndlessLimit = 16u << 20;
 constexpr int64_t kLingerUs = 2000000;
+constexpr char kRubOut[] = "\b \b";
+constexpr uint8_t kBackspace = 0x08, kDelete = 0x7f, kKillLine = 0x15;
 
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -60,8 +64,8 @@ struct Client {
 
   std::string input;
   size_t inputPos = 0;
-  enum class Rx { kData, kIac, kOption, kSub, kSubIac } rx = Rx::kData;
-  std::string command;  // a Telnet command being received, for the trace
+  TelnetRx telnet;
+  TelnetOptions options;
   bool afterCr = false;
   std::string line;
 
@@ -120,12 +124,27 @@ class EventLoop {
   uint64_t accepted() const { return accepted_; }
 
  private:
+  bool OpenListener();
+  bool OpenSerial();
+  bool LinkSerial();
   void Accept();
   void ReadFrom(Client& c);
   void Pump(Client& c);
+  void OnTelnet(Client& c, const TelnetEvent& event);
+  void OnTelnetCommand(Client& c, uint8_t command);
+  void Typed(Client& c, uint8_t byte);
+  bool EchoesAsTyped(const Client& c) const;
+  bool EchoesCharacters(const Client& c) const;
+  bool EchoesEdits(const Client& c) const;
+  void EchoCharacter(Client& c, uint8_t byte);
+  void RubOut(Client& c);
+  void KillLine(Client& c);
   void EndLine(Client& c);
   void Enqueue(Client& c, Reply reply);
   void Flush(Client& c, int64_t now);
+  bool FinishChunk(Client& c);
+  size_t WriteSize(const Client& c, const Client::Queued& q) const;
+  bool WriteSome(Client& c, Client::Queued& q, int64_t now);
   void BeginClose(Client& c);
   void Drop(Client& c);
   void Housekeeping(int64_t now);
@@ -168,85 +187,89 @@ bool EventLoop::Open() {
     limit.rlim_cur = std::min<rlim_t>(4096, limit.rlim_max);
     setrlimit(RLIMIT_NOFILE, &limit);
   }
+  if (options_.telnet && !OpenListener()) return false;
+  return !options_.serial || OpenSerial();
+}
 
-  if (options_.telnet) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0) {
-      std::perror("odu-sim: socket");
-      return false;
-    }
-    int one = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(options_.telnetPort);
-    if (inet_pton(AF_INET, options_.telnetHost.c_str(), &address.sin_addr) !=
-        1) {
-      std::fprintf(stderr, "odu-sim: %s is no IPv4 address\n",
-                   options_.telnetHost.c_str());
-      return false;
-    }
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address),
-               sizeof address) != 0 ||
-        ::listen(listenFd_, 1024) != 0) {
-      std::fprintf(stderr, "odu-sim: cannot listen on %s:%u: %s\n",
-                   options_.telnetHost.c_str(), options_.telnetPort,
-                   std::strerror(errno));
-      return false;
-    }
-    socklen_t length = sizeof address;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    SetNonBlocking(listenFd_);
+bool EventLoop::OpenListener() {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (listenFd_ < 0) {
+    std::perror("odu-sim: socket");
+    return false;
   }
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(options_.telnetPort);
+  if (inet_pton(AF_INET, options_.telnetHost.c_str(), &address.sin_addr) != 1) {
+    std::fprintf(stderr, "odu-sim: %s is no IPv4 address\n",
+                 options_.telnetHost.c_str());
+    return false;
+  }
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address),
+             sizeof address) != 0 ||
+      ::listen(listenFd_, 1024) != 0) {
+    std::fprintf(stderr, "odu-sim: cannot listen on %s:%u: %s\n",
+                 options_.telnetHost.c_str(), options_.telnetPort,
+                 std::strerror(errno));
+    return false;
+  }
+  socklen_t length = sizeof address;
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  SetNonBlocking(listenFd_);
+  return true;
+}
 
-  if (options_.serial) {
-    ptyMaster_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (ptyMaster_ < 0 || grantpt(ptyMaster_) != 0 ||
-        unlockpt(ptyMaster_) != 0) {
-      std::perror("odu-sim: pseudo-terminal");
-      return false;
-    }
-    SetNonBlocking(ptyMaster_);
-    const char* name = ptsname(ptyMaster_);
-    serialPath_ = name ? name : "";
-    // Held open so that the console survives clients that come and go, and
-    // set raw so that no line discipline echoes or translates on its own.
-    ptySlave_ = ::open(serialPath_.c_str(), O_RDWR | O_NOCTTY);
-    if (ptySlave_ < 0) {
-      std::perror("odu-sim: pty slave");
-      return false;
-    }
-    fcntl(ptySlave_, F_SETFD, FD_CLOEXEC);
-    termios tio;
-    if (tcgetattr(ptySlave_, &tio) == 0) {
-      cfmakeraw(&tio);
-      cfsetispeed(&tio, B38400);
-      cfsetospeed(&tio, B38400);
-      tcsetattr(ptySlave_, TCSANOW, &tio);
-    }
-    if (!options_.serialLink.empty()) {
-      struct stat info;
-      if (::lstat(options_.serialLink.c_str(), &info) == 0 &&
-          S_ISLNK(info.st_mode))
-        ::unlink(options_.serialLink.c_str());
-      if (::symlink(serialPath_.c_str(), options_.serialLink.c_str()) != 0) {
-        std::fprintf(stderr, "odu-sim: cannot link %s to %s: %s\n",
-                     options_.serialLink.c_str(), serialPath_.c_str(),
-                     std::strerror(errno));
-        return false;
-      }
-      linked_ = true;
-    }
-    auto c = std::make_unique<Client>();
-    c->fd = ptyMaster_;
-    c->serial = true;
-    c->name = "serial";
-    c->console = std::make_unique<Console>(Console::Kind::kSerial, unit_.get(),
-                                           &options_, &budget_);
-    if (options_.serialShell) Enqueue(*c, Reply{Chunk{"# "}});
-    clients_.push_back(std::move(c));
+bool EventLoop::OpenSerial() {
+  ptyMaster_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (ptyMaster_ < 0 || grantpt(ptyMaster_) != 0 || unlockpt(ptyMaster_) != 0) {
+    std::perror("odu-sim: pseudo-terminal");
+    return false;
   }
+  SetNonBlocking(ptyMaster_);
+  const char* name = ptsname(ptyMaster_);
+  serialPath_ = name ? name : "";
+  // Held open so that the console survives clients that come and go, and
+  // set raw so that no line discipline echoes or translates on its own.
+  ptySlave_ = ::open(serialPath_.c_str(), O_RDWR | O_NOCTTY);
+  if (ptySlave_ < 0) {
+    std::perror("odu-sim: pty slave");
+    return false;
+  }
+  fcntl(ptySlave_, F_SETFD, FD_CLOEXEC);
+  termios tio;
+  if (tcgetattr(ptySlave_, &tio) == 0) {
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B38400);
+    cfsetospeed(&tio, B38400);
+    tcsetattr(ptySlave_, TCSANOW, &tio);
+  }
+  if (!options_.serialLink.empty() && !LinkSerial()) return false;
+  auto c = std::make_unique<Client>();
+  c->fd = ptyMaster_;
+  c->serial = true;
+  c->name = "serial";
+  c->console = std::make_unique<Console>(Console::Kind::kSerial, unit_.get(),
+                                         &options_, &budget_);
+  if (options_.serialShell) Enqueue(*c, Reply{Chunk{"# "}});
+  clients_.push_back(std::move(c));
+  return true;
+}
+
+// A stale link of an earlier run is replaced; anything else there is not.
+bool EventLoop::LinkSerial() {
+  struct stat info;
+  if (::lstat(options_.serialLink.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    ::unlink(options_.serialLink.c_str());
+  if (::symlink(serialPath_.c_str(), options_.serialLink.c_str()) != 0) {
+    std::fprintf(stderr, "odu-sim: cannot link %s to %s: %s\n",
+                 options_.serialLink.c_str(), serialPath_.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  linked_ = true;
   return true;
 }
 
@@ -291,81 +314,16 @@ void EventLoop::ReadFrom(Client& c) {
   }
 }
 
-// Telnet commands come out of the stream; CR LF, CR NUL and a lone LF end a
-// line. On the serial line each character is echoed as it arrives.
+// Telnet commands come out of the stream and are answered; CR LF, CR NUL and
+// a lone LF end a line.
 void EventLoop::Pump(Client& c) {
   while (!c.dead && !c.closing && c.out.empty() &&
          c.inputPos < c.input.size()) {
     const uint8_t b = static_cast<uint8_t>(c.input[c.inputPos++]);
-    if (!c.serial) {
-      switch (c.rx) {
-        case Client::Rx::kData:
-          if (b == IAC) {
-            c.rx = Client::Rx::kIac;
-            c.command.assign(1, static_cast<char>(b));
-            continue;
-          }
-          break;
-        case Client::Rx::kIac:
-          c.command.push_back(static_cast<char>(b));
-          if (b == IAC) {
-            c.rx = Client::Rx::kData;
-            break;  // an escaped data byte 255
-          }
-          if (b >= WILL && b <= DONT) {
-            c.rx = Client::Rx::kOption;
-          } else if (b == SB) {
-            c.rx = Client::Rx::kSub;
-          } else {
-            c.rx = Client::Rx::kData;
-            trace_.Write(c.name, "recv", c.command);
-          }
-          continue;
-        case Client::Rx::kOption:
-          c.command.push_back(static_cast<char>(b));
-          c.rx = Client::Rx::kData;
-          trace_.Write(c.name, "recv", c.command);
-          continue;
-        case Client::Rx::kSub:
-          if (c.command.size() < 256) c.command.push_back(static_cast<char>(b));
-          if (b == IAC) c.rx = Client::Rx::kSubIac;
-          continue;
-        case Client::Rx::kSubIac:
-          if (c.command.size() < 256) c.command.push_back(static_cast<char>(b));
-          if (b == SE) {
-            c.rx = Client::Rx::kData;
-            trace_.Write(c.name, "recv", c.command);
-          } else {
-            c.rx = Client::Rx::kSub;
-          }
-          continue;
-      }
-    }
-    if (c.afterCr) {
-      c.afterCr = false;
-      if (b == '\n' || b == 0) continue;
-    }
-    if (b == '\r' || b == '\n') {
-      c.afterCr = b == '\r';
-      if (c.serial) Enqueue(c, Reply{Chunk{"\r\n"}});
-      EndLine(c);
-      continue;
-    }
-    if (c.serial) {
-      if (b == 0x7f || b == 0x08) {  // a person at a terminal rubs out
-        if (!c.line.empty()) {
-          c.line.pop_back();
-          Enqueue(c, Reply{Chunk{"\b \b"}});
-        }
-        continue;
-      }
-      if (c.line.size() < kMaxInputLine) c.line.push_back(static_cast<char>(b));
-      Chunk echo{std::string(1, static_cast<char>(b))};
-      if (c.console->SecretTyped(c.line)) echo.traceText = "*";
-      if (!options_.faults.noEcho) Enqueue(c, Reply{echo});
-      continue;
-    }
-    if (c.line.size() < kMaxInputLine) c.line.push_back(static_cast<char>(b));
+    if (c.serial)
+      Typed(c, b);
+    else
+      OnTelnet(c, c.telnet.Feed(b));
   }
   if (c.inputPos == c.input.size()) {
     c.input.clear();
@@ -373,12 +331,110 @@ void EventLoop::Pump(Client& c) {
   }
 }
 
+void EventLoop::OnTelnet(Client& c, const TelnetEvent& event) {
+  switch (event.kind) {
+    case TelnetEvent::Kind::kNone:
+      return;
+    case TelnetEvent::Kind::kData:
+      Typed(c, event.code);
+      return;
+    case TelnetEvent::Kind::kNegotiation: {
+      trace_.Write(c.name, "recv", event.raw);
+      std::string answer = c.options.Answer(event.code, event.option);
+      if (!answer.empty()) Enqueue(c, Reply{Chunk{std::move(answer)}});
+      return;
+    }
+    case TelnetEvent::Kind::kCommand:
+      trace_.Write(c.name, "recv", event.raw);
+      OnTelnetCommand(c, event.code);
+      return;
+    case TelnetEvent::Kind::kSubnegotiation:
+      trace_.Write(c.name, "recv", event.raw);
+      return;
+  }
+}
+
+void EventLoop::OnTelnetCommand(Client& c, uint8_t command) {
+  if (command == telnet::kAreYouThere) {
+    Enqueue(c, Reply{Chunk{"\r\n[yes]\r\n"}});
+    return;
+  }
+  // A client's own line editing, for a line that the unit echoes as typed.
+  if (!EchoesAsTyped(c)) return;
+  if (command == telnet::kEraseChar) RubOut(c);
+  if (command == telnet::kEraseLine) KillLine(c);
+}
+
+// One data byte of what the client typed.
+void EventLoop::Typed(Client& c, uint8_t b) {
+  if (c.afterCr) {
+    c.afterCr = false;
+    if (b == '\n' || b == 0) return;
+  }
+  const bool asTyped = EchoesAsTyped(c);
+  if (b == '\r' || b == '\n') {
+    c.afterCr = b == '\r';
+    // The serial line ends a line on the terminal even without its echo.
+    if (asTyped && (c.serial || !options_.faults.noEcho))
+      Enqueue(c, Reply{Chunk{"\r\n"}});
+    EndLine(c);
+    return;
+  }
+  if (asTyped && (b == kDelete || b == kBackspace)) {
+    RubOut(c);
+    return;
+  }
+  if (asTyped && !c.serial && b == kKillLine) {
+    KillLine(c);
+    return;
+  }
+  if (c.line.size() < kMaxInputLine) c.line.push_back(static_cast<char>(b));
+  if (asTyped) EchoCharacter(c, b);
+}
+
+// The serial line always does; a Telnet client once it took the echo.
+bool EventLoop::EchoesAsTyped(const Client& c) const {
+  return c.serial || c.options.echo() == TelnetOptions::Echo::kCharacter;
+}
+
+// Over Telnet a password shows as nothing, and so do its rub-outs.
+bool EventLoop::EchoesCharacters(const Client& c) const {
+  return !options_.faults.noEcho && (c.serial || !c.console->ExpectsSecret());
+}
+
+// The serial line rubs out even without its echo, as a unit's does.
+bool EventLoop::EchoesEdits(const Client& c) const {
+  return c.serial || EchoesCharacters(c);
+}
+
+void EventLoop::EchoCharacter(Client& c, uint8_t b) {
+  if (!EchoesCharacters(c)) return;
+  Chunk echo{std::string(1, static_cast<char>(b))};
+  if (!c.serial && b == telnet::kIac) echo.data.push_back(echo.data[0]);
+  if (c.console->SecretTyped(c.line)) echo.traceText = "*";
+  Enqueue(c, Reply{echo});
+}
+
+void EventLoop::RubOut(Client& c) {
+  if (c.line.empty()) return;
+  c.line.pop_back();
+  if (EchoesEdits(c)) Enqueue(c, Reply{Chunk{kRubOut}});
+}
+
+void EventLoop::KillLine(Client& c) {
+  std::string erase;
+  for (size_t i = 0; i < c.line.size(); ++i) erase += kRubOut;
+  c.line.clear();
+  if (!erase.empty() && EchoesEdits(c)) Enqueue(c, Reply{Chunk{erase}});
+}
+
 void EventLoop::EndLine(Client& c) {
   std::string line;
   line.swap(c.line);
   const std::string shown = c.console->TraceLine(line);
   trace_.Write(c.name, "line", shown);
-  if (!c.serial && !options_.faults.noEcho) {
+  if (!c.serial && c.options.echo() == TelnetOptions::Echo::kLine &&
+      !options_.faults.noEcho) {
     // The whole echo in one write, CR LF for the line end, before the reply.
     Chunk echo{line + "\r\n"};
     echo.traceText = shown + "\r\n";
@@ -414,25 +470,7 @@ void EventLoop::Flush(Client& c, int64_t now) {
       return;
     }
     if (q.offset >= q.chunk.data.size()) {
-      if (q.chunk.more && q.chunk.more(&q.chunk.data)) {
-        q.offset = 0;
-        q.traced = false;
-        continue;
-      }
-      if (q.chunk.endless && c.endlessSent < kEndlessLimit) {
-        // Filler without CR, LF or any of ": ", "> ", "# ".
-        q.chunk.data.assign(4096, 'x');
-        for (size_t i = 0; i < q.chunk.data.size(); i += 16)
-          q.chunk.data[i] = static_cast<char>('a' + (i / 16) % 26);
-        q.offset = 0;
-        continue;
-      }
-      const bool close = q.chunk.closeAfter;
-      c.out.pop_front();
-      if (close) {
-        BeginClose(c);
-        return;
-      }
+      if (!FinishChunk(c)) return;
       continue;
     }
     if (f.slowLineDelayMs > 0 && c.atLineStart && !c.lineDelayArmed) {
@@ -440,50 +478,88 @@ void EventLoop::Flush(Client& c, int64_t now) {
       c.readyAtUs = now + f.slowLineDelayMs * 1000ll;
       return;
     }
-    size_t n = q.chunk.data.size() - q.offset;
-    if (f.byteAtATime) n = 1;
-    if (f.slowLineDelayMs > 0) {
-      size_t end = q.chunk.data.find('\n', q.offset);
-      if (end != std::string::npos) n = std::min(n, end + 1 - q.offset);
-    }
-    if (c.serial && options_.baud > 0)
-      n = std::min(n, std::max<size_t>(1, options_.baud / 10 / 50));
-    if (f.silenceAfterBytes > 0)
-      n = std::min<uint64_t>(n, f.silenceAfterBytes - c.sent);
-    if (f.closeAfterBytes > 0)
-      n = std::min<uint64_t>(n, f.closeAfterBytes - c.sent);
-    ssize_t w = c.serial ? ::write(c.fd, q.chunk.data.data() + q.offset, n)
-                         : ::send(c.fd, q.chunk.data.data() + q.offset, n,
-                                  MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EAGAIN || errno == EINTR) return;
-      if (c.serial) {
-        // Nobody reads the pty: what the unit says is lost, as on a wire.
-        c.out.clear();
-        return;
-      }
-      Drop(c);
-      return;
-    }
-    const size_t written = static_cast<size_t>(w);
-    if (written > 0) {
-      c.atLineStart = q.chunk.data[q.offset + written - 1] == '\n';
-      c.lineDelayArmed = false;
-    }
-    q.offset += written;
-    c.sent += written;
-    if (f.closeAfterBytes > 0 && c.sent >= f.closeAfterBytes) {
-      c.out.clear();
-      BeginClose(c);
-      return;
-    }
-    if (q.chunk.endless) c.endlessSent += written;
-    if (f.byteAtATime) c.readyAtUs = now + 200;
-    if (c.serial && options_.baud > 0)
-      c.readyAtUs =
-          now + static_cast<int64_t>(written) * 10000000ll / options_.baud;
-    if (c.readyAtUs > now) return;
+    if (!WriteSome(c, q, now) || c.readyAtUs > now) return;
   }
+}
+
+// The front chunk is out: its next piece, more filler, or the next chunk.
+// False once the connection is closing.
+bool EventLoop::FinishChunk(Client& c) {
+  Client::Queued& q = c.out.front();
+  if (q.chunk.more && q.chunk.more(&q.chunk.data)) {
+    q.offset = 0;
+    q.traced = false;
+    return true;
+  }
+  if (q.chunk.endless && c.endlessSent < kEndlessLimit) {
+    // Filler without CR, LF or any of ": ", "> ", "# ".
+    q.chunk.data.assign(4096, 'x');
+    for (size_t i = 0; i < q.chunk.data.size(); i += 16)
+      q.chunk.data[i] = static_cast<char>('a' + (i / 16) % 26);
+    q.offset = 0;
+    return true;
+  }
+  const bool close = q.chunk.closeAfter;
+  c.out.pop_front();
+  if (close) BeginClose(c);
+  return !close;
+}
+
+// How much of the chunk may go in the next write under the faults and the
+// serial line rate.
+size_t EventLoop::WriteSize(const Client& c, const Client::Queued& q) const {
+  const Faults& f = options_.faults;
+  size_t n = q.chunk.data.size() - q.offset;
+  if (f.byteAtATime) n = 1;
+  if (f.slowLineDelayMs > 0) {
+    size_t end = q.chunk.data.find('\n', q.offset);
+    if (end != std::string::npos) n = std::min(n, end + 1 - q.offset);
+  }
+  if (c.serial && options_.baud > 0)
+    n = std::min(n, std::max<size_t>(1, options_.baud / 10 / 50));
+  if (f.silenceAfterBytes > 0)
+    n = std::min<uint64_t>(n, f.silenceAfterBytes - c.sent);
+  if (f.closeAfterBytes > 0)
+    n = std::min<uint64_t>(n, f.closeAfterBytes - c.sent);
+  return n;
+}
+
+// One write of the front chunk, and the pause it sets. False when nothing
+// more goes out now.
+bool EventLoop::WriteSome(Client& c, Client::Queued& q, int64_t now) {
+  const Faults& f = options_.faults;
+  const size_t n = WriteSize(c, q);
+  ssize_t w =
+      c.serial ? ::write(c.fd, q.chunk.data.data() + q.offset, n)
+               : ::send(c.fd, q.chunk.data.data() + q.offset, n, MSG_NOSIGNAL);
+  if (w < 0) {
+    if (errno == EAGAIN || errno == EINTR) return false;
+    if (c.serial) {
+      // Nobody reads the pty: what the unit says is lost, as on a wire.
+      c.out.clear();
+      return false;
+    }
+    Drop(c);
+    return false;
+  }
+  const size_t written = static_cast<size_t>(w);
+  if (written > 0) {
+    c.atLineStart = q.chunk.data[q.offset + written - 1] == '\n';
+    c.lineDelayArmed = false;
+  }
+  q.offset += written;
+  c.sent += written;
+  if (f.closeAfterBytes > 0 && c.sent >= f.closeAfterBytes) {
+    c.out.clear();
+    BeginClose(c);
+    return false;
+  }
+  if (q.chunk.endless) c.endlessSent += written;
+  if (f.byteAtATime) c.readyAtUs = now + 200;
+  if (c.serial && options_.baud > 0)
+    c.readyAtUs =
+        now + static_cast<int64_t>(written) * 10000000ll / options_.baud;
+  return true;
 }
 
 void EventLoop::BeginClose(Client& c) {
