@@ -19,8 +19,13 @@ The unit:
   then asks "molva login: "; user "odu", then "PASSWORD<TAB>: ". A wrong
   password gets "Incorrect Password. Please try again" and the login prompt
   again; the right one an empty line and "ODU> ". Every line is echoed in one
-  write, CR LF for its line end. LOGOUT and REBOOT end the Telnet session (the
-  unit closes the connection); the unit's state stays.
+  write, CR LF for its line end. A client that takes both ECHO and
+  SUPPRESS-GO-AHEAD (DO ECHO, DO SUPPRESS-GO-AHEAD: an interactive telnet)
+  gets each character echoed as it is typed instead: Backspace and DEL rub
+  out one, Ctrl-U the line, the password shows as nothing; after DONT ECHO
+  the client echoes. Other options the client offers are refused; IAC AYT
+  answers "[yes]". LOGOUT and REBOOT end the Telnet session (the unit closes
+  the connection); the unit's state stays.
   Serial (--serial/--pty): raw pseudo-terminal; an empty line brings the
   login prompt, each character is echoed as it arrives, LF as CR LF. After the
   password: "Model<TAB><TAB>: RV44-10", two more lines and "ODU> ". LOGOUT goes
@@ -91,55 +96,58 @@ bool ResolveSecret(const SecretSource& source, std::string* secret) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line gives, before it is checked.
+struct CommandLine {
   odusim::Options options;
-  odusim::Faults& f = options.faults;
   std::string telnet = "127.0.0.1:2323";
-  bool noTelnet = false, pty = false;
-
-  CLI::App app{
-      "odu-sim: a simulated measuring unit (console over Telnet and "
-      "a serial pseudo-terminal)"};
-  app.footer(kFooter);
-  app.add_option("--telnet", telnet,
-                 "HOST:PORT of the Telnet console; port 0 picks a free one")
-      ->capture_default_str();
-  app.add_flag("--no-telnet", noTelnet, "no Telnet console");
-  app.add_option("--serial", options.serialLink,
-                 "serial console on a pty, with PATH linked to it");
-  app.add_flag("--pty", pty, "serial console on a pty, without a link");
-  app.add_flag("--serial-shell", options.serialShell,
-               "the serial console starts at a \"# \" shell; \"exit\" leaves "
-               "it for the login");
-  app.add_option("--baud", options.baud,
-                 "serial line rate: output paced at baud/10 bytes a second "
-                 "(38400: about 3840); 0 = unpaced")
-      ->capture_default_str();
+  bool noTelnet = false;
+  bool pty = false;
   SecretSource console{"password", "ODU_SIM_PASSWORD", {}, nullptr};
   SecretSource firmware{
       "firmware password", "ODU_SIM_FIRMWARE_PASSWORD", {}, nullptr};
-  console.option =
-      app.add_option("--password", options.password,
+};
+
+void AddConsoleOptions(CLI::App& app, CommandLine& cl) {
+  app.add_option("--telnet", cl.telnet,
+                 "HOST:PORT of the Telnet console; port 0 picks a free one")
+      ->capture_default_str();
+  app.add_flag("--no-telnet", cl.noTelnet, "no Telnet console");
+  app.add_option("--serial", cl.options.serialLink,
+                 "serial console on a pty, with PATH linked to it");
+  app.add_flag("--pty", cl.pty, "serial console on a pty, without a link");
+  app.add_flag("--serial-shell", cl.options.serialShell,
+               "the serial console starts at a \"# \" shell; \"exit\" leaves "
+               "it for the login");
+  app.add_option("--baud", cl.options.baud,
+                 "serial line rate: output paced at baud/10 bytes a second "
+                 "(38400: about 3840); 0 = unpaced")
+      ->capture_default_str();
+}
+
+void AddSecretOptions(CLI::App& app, CommandLine& cl) {
+  cl.console.option =
+      app.add_option("--password", cl.options.password,
                      "console password of the user \"odu\" on a fresh unit; "
                      "other users can read it in the process list: prefer "
                      "--password-file or ODU_SIM_PASSWORD")
           ->capture_default_str();
-  app.add_option("--password-file", console.file,
+  app.add_option("--password-file", cl.console.file,
                  "FILE whose first line is the console password (else "
                  "--password, else ODU_SIM_PASSWORD, else the default)")
       ->type_name("FILE")
-      ->excludes(console.option);
-  firmware.option =
-      app.add_option("--firmware-password", options.firmwarePassword,
+      ->excludes(cl.console.option);
+  cl.firmware.option =
+      app.add_option("--firmware-password", cl.options.firmwarePassword,
                      "password that DLFIRM asks for; prefer "
                      "--firmware-password-file or ODU_SIM_FIRMWARE_PASSWORD")
           ->capture_default_str();
-  app.add_option("--firmware-password-file", firmware.file,
+  app.add_option("--firmware-password-file", cl.firmware.file,
                  "FILE whose first line is the password that DLFIRM asks for")
       ->type_name("FILE")
-      ->excludes(firmware.option);
+      ->excludes(cl.firmware.option);
+}
+
+void AddUnitOptions(CLI::App& app, odusim::Options& options) {
   app.add_option("--seed", options.seed,
                  "makes the identity and the logged records repeatable")
       ->capture_default_str();
@@ -156,7 +164,9 @@ int main(int argc, char** argv) {
   app.add_option("--trace", options.tracePath,
                  "append a transcript of every connection to FILE, "
                  "passwords masked");
+}
 
+void AddFaultOptions(CLI::App& app, odusim::Faults& f) {
   auto* faults = app.add_option_group(
       "Faults",
       "Each makes the unit misbehave; the text says what the "
@@ -217,19 +227,27 @@ int main(int argc, char** argv) {
                      "S: FACTORY, RESET, FBACKUP, FRESTORE, FILLSRAMDEFAULT "
                      "and DLFIRM take S seconds before the prompt. Library: "
                      "0 within ODU_LONG_TIMEOUT_MS, else 1460");
+}
 
-  CLI11_PARSE(app, argc, argv);
-  if (!ResolveSecret(console, &options.password) ||
-      !ResolveSecret(firmware, &options.firmwarePassword))
-    return 2;
-  if (!ParseEndpoint(telnet, &options.telnetHost, &options.telnetPort)) {
+// The secrets and the endpoint into the options; false, with a message,
+// when they do not do.
+bool Finish(CommandLine& cl) {
+  odusim::Options& options = cl.options;
+  if (!ResolveSecret(cl.console, &options.password) ||
+      !ResolveSecret(cl.firmware, &options.firmwarePassword))
+    return false;
+  if (!ParseEndpoint(cl.telnet, &options.telnetHost, &options.telnetPort)) {
     std::fprintf(stderr, "odu-sim: --telnet wants HOST:PORT, not %s\n",
-                 telnet.c_str());
-    return 2;
+                 cl.telnet.c_str());
+    return false;
   }
-  options.telnet = !noTelnet;
-  options.serial = pty || !options.serialLink.empty();
+  options.telnet = !cl.noTelnet;
+  options.serial = cl.pty || !options.serialLink.empty();
+  return true;
+}
 
+// Runs the unit until SIGINT or SIGTERM.
+int Serve(const odusim::Options& options) {
   // The unit's thread inherits the mask, so the signals reach sigwait here.
   sigset_t signals;
   sigemptyset(&signals);
@@ -254,4 +272,21 @@ int main(int argc, char** argv) {
   sigwait(&signals, &received);
   simulator.Stop();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl;
+  CLI::App app{
+      "odu-sim: a simulated measuring unit (console over Telnet and "
+      "a serial pseudo-terminal)"};
+  app.footer(kFooter);
+  AddConsoleOptions(app, cl);
+  AddSecretOptions(app, cl);
+  AddUnitOptions(app, cl.options);
+  AddFaultOptions(app, cl.options.faults);
+  CLI11_PARSE(app, argc, argv);
+  if (!Finish(cl)) return 2;
+  return Serve(cl.options);
 }
