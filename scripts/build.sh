@@ -1,32 +1,31 @@
 #!/usr/bin/env bash
-# Builds every target: the native Linux tree (build/linux), the libFuzzer
-# harnesses in a clang tree (build/fuzz), the native suite under sanitizers
-# (build/asan, build/tsan), and the 32-bit and 64-bit Windows DLLs with their
-# Windows tests (build/win32, build/win64).
+# Builds the trees of CMakePresets.json, those named on the command line or
+# all of them: linux (native), asan (the native suite under ASan+UBSan and
+# the libFuzzer harnesses, clang), tsan (the suites that run threads, clang),
+# win32 and win64 (mingw-w64: the DLLs, odu.exe and the Windows suite, which
+# drives build/linux's odu-sim, so linux comes first).
+# ODU_SKIP_SANITIZE=1, ODU_SKIP_FUZZ=1 and ODU_SKIP_WINE=1 leave trees out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/linux -j"$jobs"
-if [ "${ODU_SKIP_FUZZ:-0}" != 1 ]; then
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DODU_FUZZ=ON \
-    -DODU_FUZZ_RUNS="${ODU_FUZZ_RUNS:-50000}" >/dev/null
-  cmake --build build/fuzz -j"$jobs"
+trees=("$@")
+[ ${#trees[@]} -gt 0 ] || trees=(linux asan tsan win32 win64)
+# A compiler cache, where one is installed, makes a second build cheap.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# The native suite again, under ASan+UBSan (build/asan) and TSan (build/tsan).
-if [ "${ODU_SKIP_SANITIZE:-0}" != 1 ]; then
-  for tree in asan:address,undefined tsan:thread; do
-    CC=clang CXX=clang++ cmake -S . -B "build/${tree%%:*}" \
-      -DODU_SANITIZE="${tree#*:}" >/dev/null
-    cmake --build "build/${tree%%:*}" -j"$jobs"
-  done
-fi
-if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then
-  for tree in win32:i686 win64:x86_64; do
-    cmake -S . -B "build/${tree%:*}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-${tree#*:}-w64-mingw32.cmake" \
-      -DODU_SIM="$PWD/build/linux/sim/odu-sim" \
-      -DODU_LINUX_TOOL="$PWD/build/linux/tools/odu/odu" >/dev/null
-    cmake --build "build/${tree%:*}" -j"$jobs"
-  done
-fi
+for tree in "${trees[@]}"; do
+  extra=()
+  case $tree in
+    asan)
+      [ "${ODU_SKIP_SANITIZE:-0}" = 1 ] && continue
+      fuzz=ON
+      [ "${ODU_SKIP_FUZZ:-0}" = 1 ] && fuzz=OFF
+      extra=(-DODU_FUZZ=$fuzz -DODU_FUZZ_RUNS="${ODU_FUZZ_RUNS:-50000}") ;;
+    tsan) [ "${ODU_SKIP_SANITIZE:-0}" = 1 ] && continue ;;
+    win32|win64) [ "${ODU_SKIP_WINE:-0}" = 1 ] && continue ;;
+  esac
+  cmake --preset "$tree" "${launcher[@]}" "${extra[@]}" >/dev/null
+  cmake --build --preset "$tree" -j"$jobs"
+done

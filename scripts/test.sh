@@ -1,37 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every target and runs every test: the
-# native suites, then the Windows suite under Wine on both DLLs.
+# Installs what is missing, builds every tree and runs every suite: native,
+# ASan+UBSan with the fuzz harnesses, TSan, and the Windows suites under Wine
+# on both DLLs. The Windows suites wait mostly on their units (a default fill
+# takes two minutes of the unit's time), so they run while the sanitizer
+# trees build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+jobs=$(nproc 2>/dev/null || echo 2)
 status=0
-(cd build/linux && ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)") || status=1
-if [ "${ODU_SKIP_FUZZ:-0}" != 1 ]; then
-  (cd build/fuzz && ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)") || status=1
-fi
-# The first sanitizer report ends its test with a failure.
-if [ "${ODU_SKIP_SANITIZE:-0}" != 1 ]; then
-  (cd build/asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)") || status=1
-  (cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)") || status=1
-fi
+logs=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$logs"' EXIT
+
+./scripts/build.sh linux win32 win64
 if [ "${ODU_SKIP_WINE:-0}" != 1 ]; then
-  # The two Windows suites side by side: each waits mostly on its unit's
-  # two-minute default fill, and each has its own prefix, units and ports.
-  logs=$(mktemp -d)
-  pids=()
   for tree in win32 win64; do
-    (cd "build/$tree" && ctest --output-on-failure) >"$logs/$tree.log" 2>&1 &
+    ctest --preset "$tree" >"$logs/$tree.log" 2>&1 &
     pids+=($!)
   done
-  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-  for tree in win32 win64; do
-    echo "==== build/$tree ===="
-    cat "$logs/$tree.log"
-  done
-  rm -rf "$logs"
 fi
+ctest --preset linux -j"$jobs" || status=1
+if [ "${ODU_SKIP_SANITIZE:-0}" != 1 ]; then
+  # The first sanitizer report ends its test with a failure.
+  for tree in asan tsan; do
+    ./scripts/build.sh "$tree"
+    ctest --preset "$tree" -j"$jobs" || status=1
+  done
+fi
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || status=1
+done
+for tree in win32 win64; do
+  [ -f "$logs/$tree.log" ] || continue
+  echo "==== build/$tree ===="
+  cat "$logs/$tree.log"
+done
 exit $status
