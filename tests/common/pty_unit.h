@@ -18,9 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/library_services.h"
-#include "platform/clock.h"
-
 namespace rv4410::testing {
 
 class PtyUnit {
@@ -138,31 +135,6 @@ class PtyUnit {
   std::vector<std::string> lines_;
   std::string current_;
   std::thread thread_;
-};
-
-// Records the library's pauses instead of taking them.
-class RecordingClock : public platform::Clock {
- public:
-  RecordingClock() : use_(this) {}
-  int64_t MonotonicMs() override { return now_; }
-  void SleepMs(int ms) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sleeps_.push_back(ms);
-    now_ += ms;
-  }
-  int64_t UnixSeconds() override { return 0; }
-  long TimeZoneOffsetSeconds() override { return 0; }
-
-  std::vector<int> sleeps() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sleeps_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<int> sleeps_;
-  int64_t now_ = 0;
-  ScopedLibraryClock use_;
 };
 
 }  // namespace rv4410::testing

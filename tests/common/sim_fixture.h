@@ -1,6 +1,7 @@
 // A simulated unit per test, in-process, on an ephemeral loopback port.
-// The library finds it through the environment: ODU_TELNET_PORT, and
-// ODU_SERIAL_PORT when the unit has a serial console.
+// Starting one points the library at it through the library's settings
+// (see unit_settings.h): ODU_TELNET_PORT, and ODU_SERIAL_PORT when the unit
+// has a serial console.
 //
 //   class StatusTest : public odusim::testing::SimTest {};
 //   TEST_F(StatusTest, ...) { ... odu_Open(&h, "127.0.0.1", ...) ... }
@@ -18,19 +19,37 @@
 #include <memory>
 #include <string>
 
+#include "common/unit_settings.h"
 #include "sim/simulator.h"
 
 namespace odusim::testing {
 
-// Starts a unit and points the environment at it; null when it cannot
-// start (the reason is on stderr).
+// The settings that point a library at this unit.
+inline UnitSettings SettingsFor(const Simulator& sim) {
+  UnitSettings settings{{"ODU_TELNET_PORT", std::to_string(sim.telnetPort())}};
+  if (sim.options().serial)
+    settings.emplace_back("ODU_SERIAL_PORT", sim.serialPath());
+  return settings;
+}
+
+// The suites that run a host program as a child (ODU_BINARY names it) hand
+// it the unit through the environment the child inherits; nothing else
+// reads the process environment.
+inline void ShareWithChildren([[maybe_unused]] const UnitSettings& settings) {
+#ifdef ODU_BINARY
+  for (const auto& [name, value] : settings)
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+// Starts a unit and points the library at it (the latest unit started is
+// the one it reaches); null when it cannot start (the reason is on stderr).
 inline std::unique_ptr<Simulator> StartSim(Options options = {}) {
   options.telnetPort = 0;
   auto sim = std::make_unique<Simulator>(std::move(options));
   if (!sim->Start()) return nullptr;
-  setenv("ODU_TELNET_PORT", std::to_string(sim->telnetPort()).c_str(), 1);
-  if (sim->options().serial)
-    setenv("ODU_SERIAL_PORT", sim->serialPath().c_str(), 1);
+  CurrentUnit().Point(SettingsFor(*sim));
+  ShareWithChildren(SettingsFor(*sim));
   return sim;
 }
 
@@ -46,8 +65,11 @@ class SimTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    CurrentUnit().Clear();
     sim_.reset();
-    unsetenv("ODU_SERIAL_PORT");
+#ifdef ODU_BINARY
+    ::unsetenv("ODU_SERIAL_PORT");
+#endif
   }
 
   Simulator& sim() { return *sim_; }

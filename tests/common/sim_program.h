@@ -1,6 +1,7 @@
-// The odu-sim program (named by ODU_SIM) started as the demo and the Windows
-// tests start it, with extra environment variables; stopped by its PID when
-// the test ends, whatever happened.
+// The odu-sim program (named by ODU_SIM unless given) started as the demo
+// and the Windows tests start it, with its arguments and environment
+// variables of its own; stopped by its PID when the test ends, whatever
+// happened.
 #pragma once
 
 #include <poll.h>
@@ -20,12 +21,20 @@ namespace odusim::testing {
 
 class SimProgram {
  public:
-  // Nothing is started when ODU_SIM is unset (program() is then null).
+  // `env` is put over this process's environment for the child alone.
+  // Nothing is started without a program (program() is then null).
   SimProgram(std::vector<std::string> args,
              std::vector<std::pair<std::string, std::string>> env = {},
-             int waitMs = 5000) {
-    program_ = std::getenv("ODU_SIM");
+             int waitMs = 5000, const char* program = std::getenv("ODU_SIM")) {
+    program_ = program;
     if (!program_) return;
+    std::vector<std::string> childEnv = ChildEnvironment(env);
+    std::vector<char*> envp;
+    for (std::string& e : childEnv) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(program_)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) return;
     pid_ = ::fork();
@@ -33,12 +42,7 @@ class SimProgram {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
-      for (const auto& [name, value] : env)
-        ::setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(program_)};
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(program_, argv.data());
+      ::execve(program_, argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(out[1]);
@@ -76,6 +80,20 @@ class SimProgram {
   }
 
  private:
+  static std::vector<std::string> ChildEnvironment(
+      const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> all;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool changed = false;
+      for (const auto& change : changes) changed |= change.first == name;
+      if (!changed) all.push_back(entry);
+    }
+    for (const auto& [name, value] : changes) all.push_back(name + "=" + value);
+    return all;
+  }
+
   const char* program_ = nullptr;
   pid_t pid_ = -1;
   uint16_t port_ = 0;

@@ -1,12 +1,8 @@
 // Connections a test builds itself, each made from parts of its own (see
 // test_services.h): the library's services as they stand when it is made,
-// with the test's settings table over the environment.
+// with the test's settings over the library's.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
 #include <utility>
 
 #include "common/test_services.h"
@@ -26,37 +22,20 @@ class NetUnit : private PartsFirst, public COduNet {
   NetUnit() : COduNet(parts_.settings(), parts_.services, parts_.traces) {}
 };
 
-// A serial opener from a function, for a test's fake port.
-class OpenerFunction final : public platform::SerialOpener {
- public:
-  using Function =
-      std::function<Result(const std::string& device, int readTimeoutMs,
-                           std::unique_ptr<platform::SerialPort>* port)>;
-  explicit OpenerFunction(Function open) : open_(std::move(open)) {}
-  Result Open(const std::string& device, int readTimeoutMs,
-              std::unique_ptr<platform::SerialPort>* port) override {
-    return open_(device, readTimeoutMs, port);
-  }
-
- private:
-  Function open_;
-};
-
 class OpenerFirst : protected PartsFirst {
  protected:
-  explicit OpenerFirst(OpenerFunction::Function open) {
+  explicit OpenerFirst(FakeSerial::Maker open) {
     if (!open) return;
-    opener_.emplace(std::move(open));
-    parts_.services.serial = &*opener_;
+    parts_.own.serial.Opens(std::move(open));
+    parts_.services.serial = &parts_.own.serial;
   }
-  std::optional<OpenerFunction> opener_;
 };
 
 class UsbUnit : private OpenerFirst, public COduUsb {
  public:
   UsbUnit() : UsbUnit(nullptr) {}
-  // Tests hand in a fake serial port through the opener.
-  explicit UsbUnit(OpenerFunction::Function open)
+  // A test's own port, made by the function, instead of the library's.
+  explicit UsbUnit(FakeSerial::Maker open)
       : OpenerFirst(std::move(open)),
         COduUsb(parts_.settings(), parts_.services, parts_.traces) {}
 };

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "common/event_clock.h"
+#include "common/fake_services.h"
 #include "common/ftp_server.h"
+#include "common/library_services.h"
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
 #include "common/temp_folder.h"
-#include "common/test_services.h"
+#include "common/test_constants.h"
 #include "integration/unit_session.h"
-#include "platform/clock.h"
 #include "rv4410.h"
 #include "sim/unit_state.h"
 
@@ -35,7 +35,7 @@ using odusim::Options;
 using odusim::testing::StartSim;
 
 constexpr uint32_t kMessage = 0x0401;
-constexpr char kFirmwarePassword[] = "fw-Secret-7";
+constexpr char kInstallPassword[] = "fw-Secret-7";
 
 // Progress messages and the library's sleeps, in the order they happened.
 using Events = std::vector<std::string>;
@@ -123,24 +123,24 @@ struct InstallCase {
 
 TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
   const InstallCase cases[] = {
-      {"installed", true, true, true, false, kFirmwarePassword, true, 0, true,
+      {"installed", true, true, true, false, kInstallPassword, true, 0, true,
        true, InstallEvents()},
       {"wrong FTP password", true, true, true, false, "wrong", true, 12015,
        false, false, kRefusedBeforeDlfirm},
-      {"no FTP server listening", true, true, true, false, kFirmwarePassword,
+      {"no FTP server listening", true, true, true, false, kInstallPassword,
        false, 12029, false, false, kRefusedBeforeDlfirm},
-      {"missing ramdisk/tmp", true, false, true, false, kFirmwarePassword, true,
+      {"missing ramdisk/tmp", true, false, true, false, kInstallPassword, true,
        12003, false, false, kRefusedBeforeDlfirm},
       // The directory change succeeds and only the store fails: DLFIRM must
       // not install whatever the unit holds.
-      {"store refused", true, true, true, true, kFirmwarePassword, true, 12003,
+      {"store refused", true, true, true, true, kInstallPassword, true, 12003,
        false, false, kRefusedBeforeDlfirm},
       {"bad image refused by the check", false, true, true, false,
-       kFirmwarePassword, true, ODU_ERROR_INVALID_DATA, false, false,
+       kInstallPassword, true, ODU_ERROR_INVALID_DATA, false, false,
        kRefusedBeforeDlfirm},
       // The unit answers "system.bin: not found"; the rest of that line must
       // not spoil the next command.
-      {"unit finds no system.bin", true, true, false, false, kFirmwarePassword,
+      {"unit finds no system.bin", true, true, false, false, kInstallPassword,
        true, ODU_ERROR_FILE_NOT_FOUND, true, true, kRefusedBeforeDlfirm},
   };
   const std::string image = ValidImage();
@@ -160,23 +160,25 @@ TEST(FirmwareOnTheUnit, UploadsByteForByteThenInstallsOrSaysWhyNot) {
     std::ofstream(file, std::ios::binary) << local;
 
     // The account starts in its home folder, as on the unit.
-    FtpServer ftp(root, "root", kFirmwarePassword, "/root");
+    FtpServer ftp(root, test_constants::kFirmwareUser, kInstallPassword,
+                  "/root");
     ASSERT_NE(ftp.port(), 0) << "pyftpdlib did not start";
     UnitTranscript unitTrace("firmware");
     const std::string libraryTrace = folder.path() + "/library.trace";
     Options options;
     options.password = kUnitPassword;
-    options.firmwarePassword = kFirmwarePassword;
+    options.firmwarePassword = kInstallPassword;
     options.ftpRoot = c.unitReadsUpload ? root : folder.path();
     options.tracePath = unitTrace.path();
     auto sim = StartSim(options);
     ASSERT_NE(sim, nullptr) << c.name;
 
-    ScopedEnv ftpPort(
-        "ODU_FTP_PORT",
-        std::to_string(c.ftpListening ? ftp.port() : PortWithNoListener()));
-    ScopedEnv password("ODU_FIRMWARE_PASSWORD", c.libraryPassword);
-    ScopedEnv trace("ODU_TRACE", libraryTrace);
+    SimFakes fakes;
+    fakes.environment
+        .Set("ODU_FTP_PORT",
+             std::to_string(c.ftpListening ? ftp.port() : PortWithNoListener()))
+        .Set("ODU_FIRMWARE_PASSWORD", c.libraryPassword)
+        .Set("ODU_TRACE", libraryTrace);
     Events events;
     uint32_t result = 0;
     {
@@ -251,8 +253,9 @@ TEST(FirmwareOnTheUnit, DefaultFillResetsTheUnitAndCountsTwoMinutes) {
     options.faults.slowLongOpSeconds = c.slowUnit ? 1 : 0;
     auto sim = StartSim(options);
     ASSERT_NE(sim, nullptr) << c.name;
-    ScopedEnv shortBound("ODU_TIMEOUT_MS", c.slowUnit ? "200" : "3000");
-    ScopedEnv longBound("ODU_LONG_TIMEOUT_MS", "5000");
+    SimFakes fakes;
+    fakes.environment.Set("ODU_TIMEOUT_MS", c.slowUnit ? "200" : "3000")
+        .Set("ODU_LONG_TIMEOUT_MS", "5000");
     std::array<uint32_t, odusim::kMemoryWords> defaults{};
     odusim::FillDefaultWords(&defaults);
 
@@ -264,7 +267,12 @@ TEST(FirmwareOnTheUnit, DefaultFillResetsTheUnitAndCountsTwoMinutes) {
     Events events;
     uint32_t result = 0;
     {
-      EventClock clock(&events, 1766400000);
+      // The call's sleeps take no time and go into the events.
+      FakeClock clock(1766400000);
+      clock.onSleep = [&events](int ms) {
+        events.push_back("sleep " + std::to_string(ms));
+      };
+      ScopedLibraryClock useClock(&clock);
       ProgressWindow window(&events);
       result = odu_UpdateFirmware(
           handle, "*", c.window ? window.handle() : nullptr, kMessage);

@@ -8,7 +8,7 @@
 
 #include "common/loopback_peer.h"
 #include "common/sim_fixture.h"
-#include "common/test_services.h"
+#include "common/test_constants.h"
 #include "integration/unit_session.h"
 #include "rv4410.h"
 
@@ -21,6 +21,7 @@ using odusim::Simulator;
 using odusim::testing::SimTest;
 
 constexpr uint32_t kNoCheck = 0xFFFFFFFF;
+constexpr const char* kShort = test_constants::kShortTimeoutMs;
 
 struct FaultCase {
   const char* name;
@@ -75,7 +76,7 @@ uint32_t LogAcrossTheWrap(int32_t h, Simulator& unit) {
 }
 
 // The unit's clock stands still, so that a measurement's time is known.
-constexpr int64_t kUnitNow = 1709622489;
+using test_constants::kUnitNow;
 
 // One of each kind of reply, each checked for its content: memory words
 // read and written, a measurement, status pairs, a data-less command, log
@@ -109,41 +110,58 @@ uint32_t EveryKindOfReply(int32_t h, Simulator& unit) {
 uint32_t SaveToFlash(int32_t h, Simulator&) { return odu_SaveToFlash(h); }
 
 const FaultCase kCases[] = {
-    {"SilentDuringLogin", [](Faults& f) { f.silenceAfterBytes = 30; }, "200",
-     nullptr, ODU_ERROR_TIMEOUT},
-    {"SilentMidReply", [](Faults& f) { f.silenceAfterBytes = 200; }, "200",
-     nullptr, 0, Status, ODU_ERROR_TIMEOUT},
-    {"SlowerLinesThanTheBound", [](Faults& f) { f.slowLineDelayMs = 400; },
-     "200", nullptr, ODU_ERROR_TIMEOUT},
-    {"CutMidStatus", [](Faults& f) { f.cutMidReply = true; }, "200", nullptr, 0,
-     Status, ODU_ERROR_GRACEFUL_DISCONNECT},
-    {"CutMidLog", [](Faults& f) { f.cutMidReply = true; }, "200", nullptr, 0,
+    {"SilentDuringLogin",
+     [](Faults& f) {
+       f.silenceAfterBytes = test_constants::kSilentDuringLoginBytes;
+     },
+     kShort, nullptr, ODU_ERROR_TIMEOUT},
+    {"SilentMidReply",
+     [](Faults& f) {
+       f.silenceAfterBytes = test_constants::kSilentMidReplyBytes;
+     },
+     kShort, nullptr, 0, Status, ODU_ERROR_TIMEOUT},
+    {"SlowerLinesThanTheBound",
+     [](Faults& f) {
+       f.slowLineDelayMs = test_constants::kSlowerThanShortBoundMs;
+     },
+     kShort, nullptr, ODU_ERROR_TIMEOUT},
+    {"CutMidStatus", [](Faults& f) { f.cutMidReply = true; }, kShort, nullptr,
+     0, Status, ODU_ERROR_GRACEFUL_DISCONNECT},
+    {"CutMidLog", [](Faults& f) { f.cutMidReply = true; }, kShort, nullptr, 0,
      LogAcrossTheWrap, ODU_ERROR_GRACEFUL_DISCONNECT},
-    {"GarbageThenAGoodReply", [](Faults& f) { f.garbage = 1; }, "200", nullptr,
+    {"GarbageThenAGoodReply", [](Faults& f) { f.garbage = 1; }, kShort, nullptr,
      0, Status, ODU_ERROR_TIMEOUT, 0},
-    {"ALineThatNeverEnds", [](Faults& f) { f.endlessLine = true; }, "200",
+    {"ALineThatNeverEnds", [](Faults& f) { f.endlessLine = true; }, kShort,
      nullptr, 0, Status, ODU_ERROR_INVALID_DATA},
-    {"LogOutOfOrderOnce", [](Faults& f) { f.outOfOrderLog = 1; }, "200",
+    {"LogOutOfOrderOnce", [](Faults& f) { f.outOfOrderLog = 1; }, kShort,
      nullptr, 0, LogAcrossTheWrap, 0},
-    {"LogOutOfOrderFifteenTimes", [](Faults& f) { f.outOfOrderLog = 15; },
-     "200", nullptr, 0, LogAcrossTheWrap, 0},
-    {"LogOutOfOrderSixteenTimes", [](Faults& f) { f.outOfOrderLog = 16; },
-     "200", nullptr, 0, LogAcrossTheWrap, ODU_ERROR_INVALID_BLOCK, 0},
-    {"NoEcho", [](Faults& f) { f.noEcho = true; }, "200", nullptr,
+    {"LogOutOfOrderFifteenTimes",
+     [](Faults& f) {
+       f.outOfOrderLog = test_constants::kOutOfOrderLogTolerated;
+     },
+     kShort, nullptr, 0, LogAcrossTheWrap, 0},
+    {"LogOutOfOrderSixteenTimes",
+     [](Faults& f) { f.outOfOrderLog = test_constants::kOutOfOrderLogFatal; },
+     kShort, nullptr, 0, LogAcrossTheWrap, ODU_ERROR_INVALID_BLOCK, 0},
+    {"NoEcho", [](Faults& f) { f.noEcho = true; }, kShort, nullptr,
      ODU_ERROR_SERVICE_DISABLED},
     {"TelnetStormBeforeTheBanner",
-     [](Faults& f) { f.telnetStormBeforeBanner = 500; }, "200", nullptr, 0,
+     [](Faults& f) { f.telnetStormBeforeBanner = 500; }, kShort, nullptr, 0,
      EveryKindOfReply, 0},
     {"TelnetStormMidReply", [](Faults& f) { f.telnetStormMidReply = 10; },
-     "200", nullptr, 0, EveryKindOfReply, 0},
+     kShort, nullptr, 0, EveryKindOfReply, 0},
     {"ByteAtATime", [](Faults& f) { f.byteAtATime = true; }, nullptr, nullptr,
      0, UnitStatus, 0},
     {"SlowLongOperationWithinItsBound",
-     [](Faults& f) { f.slowLongOpSeconds = 1; }, "200", "5000", 0, SaveToFlash,
-     0},
+     [](Faults& f) {
+       f.slowLongOpSeconds = test_constants::kSlowLongOpSeconds;
+     },
+     kShort, "5000", 0, SaveToFlash, 0},
     {"SlowLongOperationBeyondItsBound",
-     [](Faults& f) { f.slowLongOpSeconds = 1; }, "200", "300", 0, SaveToFlash,
-     ODU_ERROR_TIMEOUT},
+     [](Faults& f) {
+       f.slowLongOpSeconds = test_constants::kSlowLongOpSeconds;
+     },
+     kShort, "300", 0, SaveToFlash, ODU_ERROR_TIMEOUT},
 };
 
 class NetFaults : public SimTest,
@@ -158,12 +176,10 @@ class NetFaults : public SimTest,
 
 TEST_P(NetFaults, EndsWithAClearCodeAndStillCloses) {
   const FaultCase& c = GetParam();
-  std::vector<std::unique_ptr<ScopedEnv>> env;
-  if (c.timeoutMs)
-    env.push_back(std::make_unique<ScopedEnv>("ODU_TIMEOUT_MS", c.timeoutMs));
+  SimFakes fakes;
+  if (c.timeoutMs) fakes.environment.Set("ODU_TIMEOUT_MS", c.timeoutMs);
   if (c.longTimeoutMs)
-    env.push_back(
-        std::make_unique<ScopedEnv>("ODU_LONG_TIMEOUT_MS", c.longTimeoutMs));
+    fakes.environment.Set("ODU_LONG_TIMEOUT_MS", c.longTimeoutMs);
 
   int32_t handle = 0;
   ASSERT_EQ(

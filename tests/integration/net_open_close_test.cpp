@@ -57,7 +57,8 @@ TEST_F(NetOpenClose, FindsTheUnitByAddressOrByName) {
 // A port in the target wins over ODU_TELNET_PORT (here a port where no one
 // listens); a port that cannot be one is refused before any connection.
 TEST_F(NetOpenClose, TargetMayCarryThePort) {
-  setenv("ODU_TELNET_PORT", "1", 1);
+  SimFakes fakes;
+  fakes.environment.Set("ODU_TELNET_PORT", "1");
   const std::string port = std::to_string(this->port());
   const struct {
     std::string target;

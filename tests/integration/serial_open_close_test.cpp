@@ -10,7 +10,6 @@
 #include "common/loopback_peer.h"
 #include "common/serial_console.h"
 #include "common/sim_fixture.h"
-#include "common/test_services.h"
 #include "integration/serial_session.h"
 #include "integration/unit_session.h"
 #include "platform/serial_port.h"
@@ -91,13 +90,10 @@ TEST(SerialOpenClose, LogsInFromEveryStateTheConsoleCanBeIn) {
     EXPECT_EQ(received, c.received) << c.name;
     EXPECT_EQ(clock.Count(1000), c.loginWaits) << c.name;
     EXPECT_TRUE(PortIsFree(*unit)) << c.name;
-    unit.reset();
-    ::unsetenv("ODU_SERIAL_PORT");
   }
 }
 
 TEST(SerialOpenClose, AUnitThatDoesNotAnswerFailsTheOpenAndFreesThePort) {
-  ScopedEnv timeout("ODU_TIMEOUT_MS", "200");
   struct Case {
     const char* name;
     odusim::Faults faults;
@@ -115,6 +111,8 @@ TEST(SerialOpenClose, AUnitThatDoesNotAnswerFailsTheOpenAndFreesThePort) {
     options.faults = c.faults;
     std::unique_ptr<Simulator> unit = StartSim(std::move(options));
     ASSERT_NE(unit, nullptr);
+    LibraryFakes fakes;
+    fakes.environment.Set("ODU_TIMEOUT_MS", "200");
     LinePauseClock clock;
     SerialSession session;
     EXPECT_EQ(session.result(), ODU_ERROR_TIMEOUT) << c.name;
@@ -124,14 +122,13 @@ TEST(SerialOpenClose, AUnitThatDoesNotAnswerFailsTheOpenAndFreesThePort) {
         << c.name << ": the failed open left a connection behind";
     EXPECT_TRUE(PortIsFree(*unit)) << c.name;
     EXPECT_EQ(transcript.ReceivedLines(), c.received) << c.name;
-    unit.reset();
-    ::unsetenv("ODU_SERIAL_PORT");
   }
 }
 
 // The unit logs the library in and then falls silent for good.
 class SilentAfterLogin : public SimTest {
  protected:
+  SilentAfterLogin() { fakes_.environment.Set("ODU_TIMEOUT_MS", "200"); }
   void Configure(Options& options) override {
     options = SerialUnitOptions(transcript_.path());
     // What the login takes, counted on a twin unit by a person at it.
@@ -144,7 +141,7 @@ class SilentAfterLogin : public SimTest {
     options.faults.silenceAfterBytes = static_cast<uint64_t>(loginBytes);
   }
   UnitTranscript transcript_{"serial_silent"};
-  ScopedEnv timeout_{"ODU_TIMEOUT_MS", "200"};
+  LibraryFakes fakes_;
   LinePauseClock clock_;
 };
 

@@ -6,60 +6,34 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
-#include <mutex>
 #include <thread>
-#include <vector>
 
+#include "common/fake_services.h"
 #include "common/library_services.h"
 #include "integration/unit_session.h"
-#include "platform/clock.h"
 #include "rv4410.h"
 
 namespace rv4410::testing {
 
-// Records the library's pauses and takes a tenth of each pause before a
-// line (5 ms for 50 ms) for real: the pause is what lets the unit finish
-// writing a reply's tail (the login prompt behind a LOGOUT's echo) before
-// the purge discards it. The second-long login pauses and the default
-// fill's seconds are only recorded.
-class LinePauseClock : public platform::Clock {
+// The library's clock while alive: it records the library's pauses and
+// takes a tenth of each pause before a line (5 ms for 50 ms) for real: the
+// pause is what lets the unit finish writing a reply's tail (the login
+// prompt behind a LOGOUT's echo) before the purge discards it. The
+// second-long login pauses and the default fill's seconds are only
+// recorded.
+class LinePauseClock : public FakeClock {
  public:
-  LinePauseClock() : use_(this) {}
-  LinePauseClock(const LinePauseClock&) = delete;
-  LinePauseClock& operator=(const LinePauseClock&) = delete;
-
-  int64_t MonotonicMs() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return now_;
+  LinePauseClock() : FakeClock(platform::SystemClock().UnixSeconds()) {
+    onSleep = [](int ms) {
+      if (ms < 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10));
+    };
   }
-  void SleepMs(int ms) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      sleeps_.push_back(ms);
-      now_ += ms;
-    }
-    if (ms < 1000)
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10));
-  }
-  int64_t UnixSeconds() override {
-    return platform::SystemClock().UnixSeconds();
-  }
-  long TimeZoneOffsetSeconds() override { return 0; }
-
   // How many pauses of this length the library asked for.
-  int Count(int ms) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int n = 0;
-    for (int s : sleeps_) n += s == ms;
-    return n;
-  }
+  int Count(int ms) { return SleepCount(ms); }
 
  private:
-  std::mutex mutex_;
-  std::vector<int> sleeps_;
-  int64_t now_ = 0;
-  ScopedLibraryClock use_;
+  ScopedLibraryClock use_{this};
 };
 
 // The same session over the unit's serial console.

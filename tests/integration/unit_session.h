@@ -11,12 +11,21 @@
 #include <sstream>
 #include <string>
 
+#include "common/library_services.h"
+#include "common/test_constants.h"
 #include "rv4410.h"
 
 namespace rv4410::testing {
 
-inline constexpr char kUnitAddress[] = "127.0.0.1";
-inline constexpr char kUnitPassword[] = "secret";
+using test_constants::kUnitAddress;
+using test_constants::kUnitPassword;
+
+// The library's fakes for a test against the simulated unit, which lives in
+// real time: the clock is the system's, its pauses still recorded.
+class SimFakes : public LibraryFakes {
+ public:
+  SimFakes() { clock.UseSystemTime(); }
+};
 
 class UnitSession {
  public:

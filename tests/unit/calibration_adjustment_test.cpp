@@ -5,7 +5,6 @@
 
 #include "common/conversion_cases.h"
 #include "common/library_services.h"
-#include "platform/clock.h"
 #include "rv4410.h"
 
 namespace {
@@ -15,17 +14,12 @@ using namespace calibration_cases;
 // More than 32 bits of seconds: the record keeps the low 32.
 constexpr int64_t kNow = 0x123456789LL;
 
-class FixedClock : public rv4410::platform::Clock {
- public:
-  int64_t MonotonicMs() override { return 0; }
-  void SleepMs(int) override {}
-  int64_t UnixSeconds() override { return kNow; }
-  long TimeZoneOffsetSeconds() override { return 0; }
-};
-
 class AdjustSensor : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
+  void SetUp() override {
+    fakes_.clock.SetWallClock(kNow);
+    Reset();
+  }
 
   void Reset() {
     FillDefaults(sensors_);
@@ -33,8 +27,7 @@ class AdjustSensor : public ::testing::Test {
     std::memcpy(before_, sensors_, sizeof sensors_);
   }
 
-  FixedClock clock_;
-  rv4410::testing::ScopedLibraryClock useClock_{&clock_};
+  rv4410::testing::LibraryFakes fakes_;
   OduSensor sensors_[6];
   OduSensor before_[6];
 };

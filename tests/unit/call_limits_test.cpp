@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/text.h"
+#include "common/fake_services.h"
 #include "common/library_services.h"
 #include "common/scripted_connection.h"
-#include "common/test_connections.h"
 #include "common/test_services.h"
 #include "connection/odu_net.h"
 #include "connection/odu_usb.h"
@@ -98,60 +98,16 @@ TEST(CallLimits, ABannerWithoutEndStopsTheLogin) {
             kMaxReplyBytes);
 }
 
-// What a stream moved; it outlives the stream, which a close destroys.
-struct Traffic {
-  size_t handedOut = 0;
-  int sends = 0;
-};
-
-// A stream that sends `pattern` for ever and holds it ready at once; once
-// `room` sends have gone, it takes no more (the unit stopped reading).
-class EndlessStream final : public platform::TcpStream {
- public:
-  EndlessStream(std::string pattern, int room, Traffic* traffic)
-      : pattern_(std::move(pattern)), room_(room), traffic_(*traffic) {}
-  Result Receive(void* buffer, size_t size, int, size_t* received) override {
-    auto* out = static_cast<char*>(buffer);
-    for (size_t i = 0; i < size; ++i)
-      out[i] = pattern_[(traffic_.handedOut + i) % pattern_.size()];
-    traffic_.handedOut += size;
-    *received = size;
-    return 0;
-  }
-  Result Send(const void*, size_t, int) override {
-    ++traffic_.sends;
-    return traffic_.sends > room_ ? err::kTimeout : Result{0};
-  }
-  Result Available(size_t* count) override {
-    *count = 4096;
-    return 0;
-  }
-  Result PeerAddress(std::string* address) override {
-    *address = "127.0.0.1";
-    return 0;
-  }
-
- private:
-  std::string pattern_;
-  int room_;
-  Traffic& traffic_;
-};
-
-class EndlessConnector final : public platform::TcpConnector {
- public:
-  EndlessConnector(std::string pattern, int room)
-      : pattern_(std::move(pattern)), room_(room) {}
-  Result Connect(const char*, uint16_t, int,
-                 std::unique_ptr<platform::TcpStream>* stream) override {
-    *stream = std::make_unique<EndlessStream>(pattern_, room_, &traffic);
-    return 0;
-  }
-  Traffic traffic;
-
- private:
-  std::string pattern_;
-  int room_;
-};
+// A unit that sends `pattern` for ever and always has some of it ready.
+testing::FakePeer EndlessTalker(const std::string& pattern) {
+  testing::FakePeer peer;
+  peer.idle = [pattern](testing::FakePeer&, int) {
+    std::string ready;
+    while (ready.size() < 4096) ready += pattern;
+    return ready;
+  };
+  return peer;
+}
 
 constexpr char kTerminalTypeSend[] = "\xff\xfa\x18\x01\xff\xf0";
 constexpr int kOpenRoom = 1 << 30;
@@ -162,7 +118,7 @@ TEST(CallLimits, AnEndlessTelnetUnitEndsEveryCall) {
   const struct {
     const char* what;
     std::string pattern;
-    int room;
+    int room;       // sends the unit takes before it stops reading
     Result open;    // odu_Open's answer over this unit
     Result status;  // GetStatus on a connection made without the login
   } kUnits[] = {
@@ -177,9 +133,11 @@ TEST(CallLimits, AnEndlessTelnetUnitEndsEveryCall) {
   };
   for (const auto& unit : kUnits) {
     for (int step = 0; step < 3; ++step) {
+      testing::LibraryFakes fakes;
+      fakes.tcp.Plays(EndlessTalker(unit.pattern));
+      fakes.calls.FailFrom(testing::Call::kTcpSend, unit.room + 1,
+                           err::kTimeout);
       ConnectionParts parts;
-      EndlessConnector connector(unit.pattern, unit.room);
-      parts.services.tcp = &connector;
       COduNet connection(parts.settings(), parts.services, parts.traces);
       Result r;
       const char* op;
@@ -200,75 +158,18 @@ TEST(CallLimits, AnEndlessTelnetUnitEndsEveryCall) {
         }
       }
       // Open reads a banner, then drains once per line it sends.
-      EXPECT_LE(connector.traffic.handedOut, 4 * kMaxReplyBytes)
+      EXPECT_LE(fakes.tcp.peer().handedOut, 4 * kMaxReplyBytes)
           << op << " / " << unit.what;
-      EXPECT_LE(connector.traffic.sends, 8 + 64 * 4)
+      EXPECT_LE(fakes.calls.Count(testing::Call::kTcpSend), 8 + 64 * 4)
           << op << " / " << unit.what;
     }
   }
 }
 
-class ManualClock final : public platform::Clock {
- public:
-  int64_t MonotonicMs() override { return now; }
-  void SleepMs(int ms) override { now += ms; }
-  int64_t UnixSeconds() override { return 1700000000 + now / 1000; }
-  long TimeZoneOffsetSeconds() override { return 0; }
-  int64_t now = 0;
-};
-
-// A reply (the echo first) handed out `chunk` bytes a receive, each receive
-// taking `gapMs` on the clock; nothing is ever waiting to be drained.
-class PacedStream final : public platform::TcpStream {
- public:
-  PacedStream(ManualClock& clock, std::string reply, size_t chunk, int gapMs)
-      : clock_(clock), reply_(std::move(reply)), chunk_(chunk), gapMs_(gapMs) {}
-  Result Receive(void* buffer, size_t size, int timeoutMs,
-                 size_t* received) override {
-    *received = 0;
-    if (position_ == reply_.size()) {
-      clock_.now += timeoutMs;
-      return err::kTimeout;
-    }
-    clock_.now += gapMs_;
-    size_t n = std::min({chunk_, size, reply_.size() - position_});
-    std::memcpy(buffer, reply_.data() + position_, n);
-    position_ += n;
-    *received = n;
-    return 0;
-  }
-  Result Send(const void*, size_t, int) override { return 0; }
-  Result Available(size_t* count) override {
-    *count = 0;
-    return 0;
-  }
-  Result PeerAddress(std::string*) override { return err::kWsaNotConn; }
-
- private:
-  ManualClock& clock_;
-  std::string reply_;
-  size_t chunk_;
-  int gapMs_;
-  size_t position_ = 0;
-};
-
-class PacedConnector final : public platform::TcpConnector {
- public:
-  explicit PacedConnector(std::function<std::unique_ptr<PacedStream>()> make)
-      : make_(std::move(make)) {}
-  Result Connect(const char*, uint16_t, int,
-                 std::unique_ptr<platform::TcpStream>* stream) override {
-    *stream = make_();
-    return 0;
-  }
-
- private:
-  std::function<std::unique_ptr<PacedStream>()> make_;
-};
-
 // With a limit of 100 bytes a second over 10 s: a drip ends the call within
 // one window (and one gap), a 38400-baud line and a long operation's
-// silence do not.
+// silence do not. The reply (the echo first) comes `chunk` bytes a receive,
+// each receive taking `gapMs` on the clock.
 TEST(CallLimits, ASlowUnitEndsTheCallWithinTheLowSpeedWindow) {
   std::string lines;
   while (lines.size() < 20000) lines += "Word 15: 00000005\r\n";
@@ -291,24 +192,24 @@ TEST(CallLimits, ASlowUnitEndsTheCallWithinTheLowSpeedWindow) {
   };
   constexpr int kWindowMs = 10000;
   for (const auto& unit : kUnits) {
-    ManualClock clock;
-    ConnectionParts parts;
-    parts.Set("ODU_LOW_SPEED_LIMIT", "100")
+    testing::LibraryFakes fakes;
+    fakes.environment.Set("ODU_LOW_SPEED_LIMIT", "100")
         .Set("ODU_LOW_SPEED_TIME_MS", std::to_string(kWindowMs))
         .Set("ODU_LONG_TIMEOUT_MS", "200000");
-    PacedConnector connector([&] {
-      return std::make_unique<PacedStream>(clock, unit.reply, unit.chunk,
-                                           unit.gapMs);
-    });
-    parts.services.tcp = &connector;
-    parts.services.clock = &clock;
+    testing::FakePeer peer;
+    peer.replies = {unit.reply};
+    peer.chunk = unit.chunk;
+    peer.gapMs = unit.gapMs;
+    peer.closesWhenDone = false;
+    fakes.tcp.Plays(peer);
+    ConnectionParts parts;
     COduNet connection(parts.settings(), parts.services, parts.traces);
     ASSERT_EQ(connection.link().Connect("127.0.0.1", 23, 1000), 0u);
     const Result r = unit.longOperation ? connection.SaveToFlash()
                                         : connection.Execute("SET X");
     EXPECT_EQ(r, unit.expected) << unit.what;
     if (unit.expected == err::kTimeout) {
-      EXPECT_LE(clock.now, kWindowMs + unit.gapMs) << unit.what;
+      EXPECT_LE(fakes.clock.NowMs(), kWindowMs + unit.gapMs) << unit.what;
     }
   }
 }
@@ -317,64 +218,21 @@ TEST(CallLimits, ASlowUnitEndsTheCallWithinTheLowSpeedWindow) {
 // then answers the n-th line with answers[n]; past the list it answers
 // nothing, or drips one byte every dripMs. A read that finds too little
 // waits out its bound.
-class EchoPort final : public platform::SerialPort {
- public:
-  EchoPort(ManualClock& clock, std::vector<std::string> answers, int dripMs)
-      : clock_(clock), answers_(std::move(answers)), dripMs_(dripMs) {}
-  Result Write(const void* data, size_t size, size_t* written) override {
-    const auto* bytes = static_cast<const char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      if (bytes[i] != '\n') {
-        pending_ += bytes[i];
-        continue;
-      }
-      pending_ += "\r\n";
-      if (lines_ < answers_.size()) pending_ += answers_[lines_];
-      ++lines_;
-    }
-    *written = size;
-    return 0;
+testing::FakePeer EchoUnit(std::vector<std::string> answers,
+                           testing::FakeClock* clock = nullptr,
+                           int dripMs = 0) {
+  testing::FakePeer peer;
+  peer.echo = true;
+  peer.replies = std::move(answers);
+  if (dripMs > 0) {
+    peer.idle = [clock, dripMs](testing::FakePeer& p,
+                                int waitMs) -> std::string {
+      if (p.lines < p.replies.size() || dripMs >= waitMs) return "";
+      clock->Advance(dripMs);
+      return "x";
+    };
   }
-  Result Read(void* buffer, size_t size, int timeoutMs,
-              size_t* received) override {
-    (void)ReadSome(buffer, size, timeoutMs, received);
-    const size_t got = *received;
-    if (got > 0 && got < size) clock_.now += timeoutMs;
-    return 0;
-  }
-  Result ReadSome(void* buffer, size_t size, int timeoutMs,
-                  size_t* received) override {
-    if (pending_.empty() && dripMs_ > 0 && lines_ >= answers_.size() &&
-        dripMs_ < timeoutMs) {
-      clock_.now += dripMs_;
-      pending_ = "x";
-    }
-    *received = std::min(size, pending_.size());
-    if (*received == 0) clock_.now += timeoutMs;
-    std::memcpy(buffer, pending_.data(), *received);
-    pending_.erase(0, *received);
-    return 0;
-  }
-  void Purge() override { pending_.clear(); }
-  void ResetDevice() override {}
-
- private:
-  ManualClock& clock_;
-  std::vector<std::string> answers_;
-  int dripMs_;
-  size_t lines_ = 0;
-  std::string pending_;
-};
-
-testing::OpenerFunction EchoOpener(ManualClock& clock,
-                                   std::vector<std::string> answers,
-                                   int dripMs = 0) {
-  return testing::OpenerFunction(
-      [&clock, answers, dripMs](const std::string&, int,
-                                std::unique_ptr<platform::SerialPort>* port) {
-        *port = std::make_unique<EchoPort>(clock, answers, dripMs);
-        return Result{0};
-      });
+  return peer;
 }
 
 constexpr int kEchoBoundMs = 1000;
@@ -394,28 +252,25 @@ TEST(CallLimits, ASlowSerialUnitEndsTheCallWithinTheLowSpeedWindow) {
       {"drips a byte just inside each bound", {"Model\t\t: "}, 800, true},
   };
   for (const auto& unit : kUnits) {
-    ManualClock clock;
-    ConnectionParts parts;
-    parts.Set("ODU_SERIAL_PORT", "echo")
+    testing::LibraryFakes fakes;
+    fakes.environment.Set("ODU_SERIAL_PORT", "echo")
         .Set("ODU_TIMEOUT_MS", std::to_string(kEchoBoundMs))
         .Set("ODU_LOW_SPEED_LIMIT", "10")
         .Set("ODU_LOW_SPEED_TIME_MS", std::to_string(kEchoWindowMs));
-    testing::OpenerFunction opener =
-        EchoOpener(clock, unit.answers, unit.dripMs);
-    parts.services.serial = &opener;
-    parts.services.clock = &clock;
+    fakes.serial.Plays(EchoUnit(unit.answers, &fakes.clock, unit.dripMs));
+    ConnectionParts parts;
     COduUsb usb(parts.settings(), parts.services, parts.traces);
     Result r = usb.Open(nullptr, "pw");
     int64_t started = 0;
     if (unit.afterLogin) {
       ASSERT_EQ(r, 0u) << unit.what;
-      started = clock.now;
+      started = fakes.clock.NowMs();
       usb.CallStarts();
       r = usb.SetPeriod(60);
     }
     EXPECT_EQ(r, err::kTimeout) << unit.what;
     // One line's waits (two reads and the echo's) past the window at most.
-    EXPECT_LE(clock.now - started, kEchoWindowMs + 3 * kEchoBoundMs)
+    EXPECT_LE(fakes.clock.NowMs() - started, kEchoWindowMs + 3 * kEchoBoundMs)
         << unit.what;
   }
 }
@@ -423,20 +278,15 @@ TEST(CallLimits, ASlowSerialUnitEndsTheCallWithinTheLowSpeedWindow) {
 // The time a host leaves between its calls is not the unit's slowness: each
 // call through the exports gets a window of its own.
 TEST(CallLimits, TheLowSpeedWindowStartsWithEachCall) {
-  ManualClock clock;
-  testing::ScopedLibraryClock useClock(&clock);
-  testing::OpenerFunction opener =
-      EchoOpener(clock, {"Model\t\t: ", "ODU> ", "ODU> ", "ODU> "});
-  testing::ScopedLibraryService<platform::SerialOpener> useOpener(
-      &platform::Services::serial, &opener);
-  testing::ScopedEnv port("ODU_SERIAL_PORT", "echo");
-  testing::ScopedEnv limit("ODU_LOW_SPEED_LIMIT", "10");
-  testing::ScopedEnv window("ODU_LOW_SPEED_TIME_MS",
-                            std::to_string(kEchoWindowMs));
+  testing::LibraryFakes fakes;
+  fakes.serial.Plays(EchoUnit({"Model\t\t: ", "ODU> ", "ODU> ", "ODU> "}));
+  fakes.environment.Set("ODU_SERIAL_PORT", "echo")
+      .Set("ODU_LOW_SPEED_LIMIT", "10")
+      .Set("ODU_LOW_SPEED_TIME_MS", std::to_string(kEchoWindowMs));
   int32_t handle = 0;
   ASSERT_EQ(odu_Open(&handle, ODU_CONNECTION_USB, "", "pw"), 0u);
   for (int call = 0; call < 2; ++call) {
-    clock.now += 10 * kEchoWindowMs;
+    fakes.clock.Advance(10 * kEchoWindowMs);
     EXPECT_EQ(odu_SetPeriod(handle, 60), 0u) << "call " << call;
   }
   EXPECT_EQ(odu_Close(handle), 0u);

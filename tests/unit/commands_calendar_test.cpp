@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/calendar.h"
 #include "commands/log_parser.h"
+#include "common/library_services.h"
 #include "common/scripted_connection.h"
-#include "platform/clock.h"
 
 namespace rv4410 {
 namespace {
@@ -64,48 +63,26 @@ TEST(Calendar, KeepsRecordTimesInTheSigned32BitRange) {
     EXPECT_EQ(ToRecordTime(seconds), stored) << seconds;
 }
 
-// The conversions are pure arithmetic; the host's zone only reaches START.
-class HostZone : public ::testing::TestWithParam<std::pair<const char*, long>> {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    hadZone_ = old != nullptr;
-    if (old) oldZone_ = old;
-    setenv("TZ", GetParam().first, 1);
-    tzset();
+// The conversions are pure arithmetic; the host's zone (the clock's) only
+// reaches START.
+TEST(HostZone, DoesNotMoveUtcConversions) {
+  for (const long offset : {18000L, -32400L, 0L}) {
+    testing::LibraryFakes fakes;
+    fakes.clock.SetZoneOffset(offset);
+    ScriptedConnection unit({"ODU> ", "ODU> ", "ODU> "});
+    ASSERT_EQ(unit.SetTime(1709622489), 0u);
+    ASSERT_EQ(unit.SetTime(1719792000), 0u);  // 1 July: summer time
+    OduPhdRecord record{};
+    ASSERT_EQ(ParsePhdLine(&record, "2024.07.01 00:00:00 0 0 0 0 0 0"), 0u);
+    EXPECT_EQ(record.time, 1719792000);
+    ASSERT_EQ(unit.Start(0), 0u);
+    EXPECT_EQ(unit.sent,
+              (std::vector<std::string>{"Date 2024.03.05, 07:08:09",
+                                        "Date 2024.07.01, 00:00:00",
+                                        "START " + std::to_string(offset)}))
+        << offset;
   }
-  void TearDown() override {
-    if (hadZone_)
-      setenv("TZ", oldZone_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadZone_ = false;
-  std::string oldZone_;
-};
-
-TEST_P(HostZone, DoesNotMoveUtcConversions) {
-  ScriptedConnection unit({"ODU> ", "ODU> ", "ODU> "});
-  ASSERT_EQ(unit.SetTime(1709622489), 0u);
-  ASSERT_EQ(unit.SetTime(1719792000), 0u);  // 1 July: summer time
-  OduPhdRecord record{};
-  ASSERT_EQ(ParsePhdLine(&record, "2024.07.01 00:00:00 0 0 0 0 0 0"), 0u);
-  EXPECT_EQ(record.time, 1719792000);
-  ASSERT_EQ(unit.Start(0), 0u);
-  EXPECT_EQ(unit.sent,
-            (std::vector<std::string>{
-                "Date 2024.03.05, 07:08:09", "Date 2024.07.01, 00:00:00",
-                "START " + std::to_string(GetParam().second)}));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Zones, HostZone,
-    ::testing::Values(std::make_pair("EST5EDT,M3.2.0,M11.1.0", 18000L),
-                      std::make_pair("JST-9", -32400L),
-                      std::make_pair("UTC0", 0L)));
 
 }  // namespace
 }  // namespace rv4410

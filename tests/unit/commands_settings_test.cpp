@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/library_services.h"
 #include "common/scripted_connection.h"
-#include "platform/clock.h"
 
 namespace rv4410 {
 namespace {
@@ -202,24 +202,13 @@ TEST(SetTime, RefusesTimesBefore1970) {
   }
 }
 
-class FixedZoneClock : public platform::Clock {
- public:
-  explicit FixedZoneClock(long offset) : offset_(offset) {}
-  int64_t MonotonicMs() override { return 0; }
-  void SleepMs(int) override {}
-  int64_t UnixSeconds() override { return 0; }
-  long TimeZoneOffsetSeconds() override { return offset_; }
-
- private:
-  long offset_;
-};
-
 TEST(Start, SendsTheHostsStandardTimeOffsetWhenNotNow) {
   const std::pair<long, const char*> cases[] = {
       {18000, "START 18000"}, {-32400, "START -32400"}, {0, "START 0"}};
   for (const auto& [offset, command] : cases) {
-    FixedZoneClock clock(offset);
-    ScriptedConnection unit({"ODU> "}, &clock);
+    testing::LibraryFakes fakes;
+    fakes.clock.SetZoneOffset(offset);
+    ScriptedConnection unit({"ODU> "});
     EXPECT_EQ(unit.Start(0), 0u);
     EXPECT_EQ(unit.sent, std::vector<std::string>{command});
   }

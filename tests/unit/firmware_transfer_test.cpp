@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "common/event_clock.h"
+#include "common/fake_services.h"
 #include "common/library_services.h"
 #include "common/loopback_peer.h"
 #include "common/scripted_connection.h"
 #include "common/temp_folder.h"
+#include "common/test_constants.h"
 #include "interface/handle_table.h"
-#include "platform/clock.h"
 #include "platform/ftp_upload.h"
 #include "rv4410.h"
 
 namespace rv4410 {
 namespace {
 
-using testing::EventClock;
+using testing::Call;
+using testing::LibraryFakes;
 using testing::LoopbackPeer;
-using testing::ScopedEnv;
 using testing::ScriptedConnection;
 using testing::TempFolder;
 
@@ -79,18 +79,14 @@ class ProgressWindow {
   bool destroyed_ = false;
 };
 
-class FakeFtp : public platform::FtpUploader {
- public:
-  FakeFtp() : use_(&platform::Services::ftp, this) {}
-  Result PutFile(const platform::FtpUploadRequest& request) override {
-    requests.push_back(request);
-    return result;
+// The library's fakes with an FTP client that only records, and a clock
+// whose sleeps go into the events beside the messages.
+struct Fakes : LibraryFakes {
+  explicit Fakes(Events* events = nullptr) {
+    ftp.Records();
+    if (events)
+      clock.onSleep = [events](int ms) { events->push_back(Sleep(ms)); };
   }
-  std::vector<platform::FtpUploadRequest> requests;
-  Result result = 0;
-
- private:
-  testing::ScopedLibraryService<platform::FtpUploader> use_;
 };
 
 // The smallest valid image: magic, tag, no body, checksum word 0.
@@ -130,8 +126,6 @@ struct InstallCase {
 };
 
 TEST(UpdateFirmware, SendsTheProgressSequenceAndAnswersTheDialogue) {
-  ScopedEnv password("ODU_FIRMWARE_PASSWORD", "fw-pass");
-  ScopedEnv ftpPort("ODU_FTP_PORT", "2121");
   const InstallCase cases[] = {
       {"successful install",
        "valid",
@@ -234,8 +228,10 @@ TEST(UpdateFirmware, SendsTheProgressSequenceAndAnswersTheDialogue) {
     const std::string image = std::string(c.image) == "valid"     ? valid
                               : std::string(c.image) == "invalid" ? invalid
                                                                   : missing;
-    FakeFtp ftp;
-    ftp.result = c.ftpResult;
+    Fakes fakes;
+    fakes.environment.Set("ODU_FIRMWARE_PASSWORD", "fw-pass")
+        .Set("ODU_FTP_PORT", "2121");
+    if (c.ftpResult != 0) fakes.calls.FailFrom(Call::kFtpPut, 1, c.ftpResult);
     ConnectedUnit connected(c.replies);
     connected.unit->failSendAt = c.failSendAt;
     Events events;
@@ -247,12 +243,13 @@ TEST(UpdateFirmware, SendsTheProgressSequenceAndAnswersTheDialogue) {
     EXPECT_EQ(events, c.events) << c.name;
     EXPECT_EQ(connected.unit->sent, c.sent) << c.name;
     const bool checked = std::string(c.image) == "valid";
-    ASSERT_EQ(ftp.requests.size(), checked ? 1u : 0u) << c.name;
+    const auto requests = fakes.ftp.requests();
+    ASSERT_EQ(requests.size(), checked ? 1u : 0u) << c.name;
     if (checked) {
-      const platform::FtpUploadRequest& r = ftp.requests[0];
+      const platform::FtpUploadRequest& r = requests[0];
       EXPECT_EQ(r.host, "127.0.0.1") << c.name;
       EXPECT_EQ(r.port, 2121) << c.name;
-      EXPECT_EQ(r.user, "root") << c.name;
+      EXPECT_EQ(r.user, test_constants::kFirmwareUser) << c.name;
       EXPECT_EQ(r.password, "fw-pass") << c.name;
       EXPECT_EQ(r.directory, "/ramdisk/tmp") << c.name;
       EXPECT_EQ(r.remoteName, "system.bin") << c.name;
@@ -262,7 +259,7 @@ TEST(UpdateFirmware, SendsTheProgressSequenceAndAnswersTheDialogue) {
 }
 
 TEST(UpdateFirmware, SendsNothingWithoutAPeerName) {
-  FakeFtp ftp;
+  Fakes fakes;
   ScriptedConnection unit({"ODU> "});  // never connected
   Events events;
   ProgressWindow window(&events);
@@ -270,7 +267,7 @@ TEST(UpdateFirmware, SendsNothingWithoutAPeerName) {
             err::kWsaNotConn);
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(unit.sent.empty());
-  EXPECT_TRUE(ftp.requests.empty());
+  EXPECT_TRUE(fakes.ftp.requests().empty());
 }
 
 TEST(UpdateFirmware, StopsMessagesWhenTheWindowGoesAndWorksWithoutOne) {
@@ -294,7 +291,7 @@ TEST(UpdateFirmware, StopsMessagesWhenTheWindowGoesAndWorksWithoutOne) {
        {}},
   };
   for (const auto& c : cases) {
-    FakeFtp ftp;
+    Fakes fakes;
     ConnectedUnit connected({"Password: ", "Writing (50%)\r\nODU> "});
     Events events;
     ProgressWindow window(&events);
@@ -377,7 +374,7 @@ TEST(FillSramDefault, ReportsTwoMinutesOnlyToAnExistingWindow) {
   };
   for (const FillCase& c : cases) {
     Events events;
-    EventClock clock(&events, 1700000000);
+    Fakes fakes(&events);
     ScriptedConnection unit(c.replies);
     ProgressWindow window(&events);
     window.onMessage = [&](const std::string& event) {
@@ -398,9 +395,8 @@ TEST(UpdateFirmwareExport, RefusesReentryFromTheWindowProcedure) {
   TempFolder folder("fwxfer");
   const std::string image = folder.Write("valid.bin", ValidImage());
   for (const char* file : {image.c_str(), "*"}) {
-    FakeFtp ftp;
     Events events;
-    EventClock clock(&events, 1700000000);
+    Fakes fakes(&events);
     const bool fill = std::string(file) == "*";
     ConnectedUnit connected(fill ? std::vector<std::string>{"ODU> ", "ODU> "}
                                  : std::vector<std::string>{
@@ -433,10 +429,6 @@ TEST(FirmwareOverTheNetwork, WaitsTheLongBoundAndMasksThePassword) {
   TempFolder folder("fwxfer");
   const std::string image = folder.Write("valid.bin", ValidImage());
   const std::string trace = folder.path() + "/trace.txt";
-  ScopedEnv shortBound("ODU_TIMEOUT_MS", "100");
-  ScopedEnv longBound("ODU_LONG_TIMEOUT_MS", "5000");
-  ScopedEnv tracePath("ODU_TRACE", trace);
-  ScopedEnv password("ODU_FIRMWARE_PASSWORD", "fw-pass-9");
   struct {
     const char* file;
     std::vector<P::Step> script;
@@ -453,7 +445,11 @@ TEST(FirmwareOverTheNetwork, WaitsTheLongBoundAndMasksThePassword) {
   };
   for (auto& c : cases) {
     std::remove(trace.c_str());
-    FakeFtp ftp;
+    Fakes fakes;
+    fakes.environment.Set("ODU_TIMEOUT_MS", "100")
+        .Set("ODU_LONG_TIMEOUT_MS", "5000")
+        .Set("ODU_TRACE", trace)
+        .Set("ODU_FIRMWARE_PASSWORD", "fw-pass-9");
     LoopbackPeer peer(c.script);
     {
       testing::ConnectionParts os;
@@ -467,9 +463,10 @@ TEST(FirmwareOverTheNetwork, WaitsTheLongBoundAndMasksThePassword) {
     // The unit's FTP server confirms the stored image once it is written:
     // its replies get the long bound, a stalled data connection the short.
     if (std::string(c.file) != "*") {
-      ASSERT_EQ(ftp.requests.size(), 1u);
-      EXPECT_EQ(ftp.requests[0].replyTimeoutMs, 5000);
-      EXPECT_EQ(ftp.requests[0].dataTimeoutMs, 100);
+      const auto requests = fakes.ftp.requests();
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].replyTimeoutMs, 5000);
+      EXPECT_EQ(requests[0].dataTimeoutMs, 100);
     }
     EXPECT_EQ(peer.MissedAwait(), "") << c.file;
     std::ifstream in(trace);

@@ -7,14 +7,13 @@
 
 #include <string>
 
-#include "common/loopback_peer.h"
+#include "common/library_services.h"
 #include "common/test_connections.h"
+#include "common/test_constants.h"
 #include "connection/odu_net.h"
 
 namespace rv4410 {
 namespace {
-
-using testing::ScopedEnv;
 
 // A loopback socket bound to an ephemeral port; listening with a backlog
 // when asked, and never accepting.
@@ -56,8 +55,9 @@ class LoopbackPort {
 };
 
 TEST(NetOpen, ReportsAConnectionThatCannotBeMade) {
-  ScopedEnv connectTimeout("ODU_CONNECT_TIMEOUT_MS", "200");
-  ScopedEnv timeout("ODU_TIMEOUT_MS", "200");
+  testing::LibraryFakes fakes;
+  fakes.environment.Set("ODU_CONNECT_TIMEOUT_MS", "200")
+      .Set("ODU_TIMEOUT_MS", "200");
   struct Case {
     const char* what;
     bool listening;
@@ -76,9 +76,10 @@ TEST(NetOpen, ReportsAConnectionThatCannotBeMade) {
     if (c.listening) {
       ASSERT_TRUE(unitPort.Fill()) << c.what;
     }
-    ScopedEnv port("ODU_TELNET_PORT", std::to_string(unitPort.port()));
+    fakes.environment.Set("ODU_TELNET_PORT", std::to_string(unitPort.port()));
     testing::NetUnit unit;
-    EXPECT_EQ(unit.Open(c.target, "secret"), c.result) << c.what;
+    EXPECT_EQ(unit.Open(c.target, test_constants::kUnitPassword), c.result)
+        << c.what;
     EXPECT_FALSE(unit.link().IsOpen()) << c.what;
   }
 }

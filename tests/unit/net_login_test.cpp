@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "common/library_services.h"
 #include "common/loopback_peer.h"
 #include "common/test_connections.h"
+#include "common/test_constants.h"
 #include "connection/odu_net.h"
 
 namespace rv4410 {
 namespace {
 
+using test_constants::kUnitPassword;
 using testing::LoopbackPeer;
-using testing::ScopedEnv;
 using P = LoopbackPeer;
 using Script = std::vector<LoopbackPeer::Step>;
 
@@ -30,7 +32,8 @@ Script UpToPassword(const std::string& prompt = "PASSWORD\t: ") {
 
 // The password arrives and is echoed.
 Script PasswordEchoed() {
-  return {P::Await("secret\n"), P::Send("secret\r\n")};
+  return {P::Await(kUnitPassword + std::string("\n")),
+          P::Send(kUnitPassword + std::string("\r\n"))};
 }
 
 Script LoggedOut() { return {P::Await("LOGOUT\n"), P::Send("LOGOUT\r\n")}; }
@@ -50,8 +53,10 @@ struct Dialogue {
 
 TEST(NetLogin, FollowsTheDialogue) {
   // A failed login waits this long for the unit's echo of "LOGOUT".
-  ScopedEnv timeout("ODU_TIMEOUT_MS", "300");
-  const std::string dialogue = "odu\nsecret\nLOGOUT\n";
+  testing::LibraryFakes fakes;
+  fakes.environment.Set("ODU_TIMEOUT_MS", "300");
+  const std::string dialogue =
+      "odu\n" + std::string(kUnitPassword) + "\nLOGOUT\n";
   const Dialogue cases[] = {
       {"negotiation in the first line, empty line after the password",
        Join({{P::Send("\xff\xfd\x18\xff\xfb\x01\xff\xfb\x03 banner\r\n"
@@ -109,10 +114,10 @@ TEST(NetLogin, FollowsTheDialogue) {
   };
   for (const Dialogue& c : cases) {
     LoopbackPeer peer(c.unit);
-    ScopedEnv port("ODU_TELNET_PORT", std::to_string(peer.port()));
+    fakes.environment.Set("ODU_TELNET_PORT", std::to_string(peer.port()));
     {
       testing::NetUnit unit;
-      Result r = unit.Open("127.0.0.1", "secret");
+      Result r = unit.Open("127.0.0.1", kUnitPassword);
       EXPECT_EQ(r, c.result) << c.what;
       if (r == 0) {
         EXPECT_EQ(unit.Close(), 0u) << c.what;
@@ -127,9 +132,10 @@ TEST(NetLogin, FollowsTheDialogue) {
 TEST(NetClose, SucceedsOnAUnitThatHasAlreadyHungUp) {
   LoopbackPeer peer(Join(
       {UpToPassword(), PasswordEchoed(), {P::Send("\r\nODU> "), P::HangUp()}}));
-  ScopedEnv port("ODU_TELNET_PORT", std::to_string(peer.port()));
+  testing::LibraryFakes fakes;
+  fakes.environment.Set("ODU_TELNET_PORT", std::to_string(peer.port()));
   testing::NetUnit unit;
-  ASSERT_EQ(unit.Open("127.0.0.1", "secret"), 0u);
+  ASSERT_EQ(unit.Open("127.0.0.1", kUnitPassword), 0u);
   peer.Received();  // the peer has closed
   EXPECT_EQ(unit.Close(), 0u);
   EXPECT_FALSE(unit.link().IsOpen());

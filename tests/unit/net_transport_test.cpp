@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "common/library_services.h"
 #include "common/loopback_peer.h"
 #include "common/test_connections.h"
 #include "connection/odu_net.h"
@@ -15,7 +16,6 @@ namespace rv4410 {
 namespace {
 
 using testing::LoopbackPeer;
-using testing::ScopedEnv;
 using Script = std::vector<LoopbackPeer::Step>;
 
 // Connected straight to the peer, without the login dialogue; destroying it
@@ -145,7 +145,8 @@ TEST(NetReadByte, ReportsAClosedPeerOnTheNextRead) {
 }
 
 TEST(NetReadByte, BoundsEveryWaitOnASilentPeer) {
-  ScopedEnv timeout("ODU_TIMEOUT_MS", "200");
+  testing::LibraryFakes fakes;
+  fakes.environment.Set("ODU_TIMEOUT_MS", "200");
   LoopbackPeer peer({});
   testing::NetUnit unit;
   Connect(unit, peer);

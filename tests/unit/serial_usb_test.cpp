@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "common/loopback_peer.h"
+#include "common/fake_services.h"
+#include "common/library_services.h"
 #include "common/pty_unit.h"
 #include "common/test_connections.h"
 #include "connection/odu_usb.h"
@@ -16,14 +17,10 @@
 namespace rv4410 {
 namespace {
 
+using testing::LibraryFakes;
 using testing::PtyUnit;
-using testing::RecordingClock;
-using testing::ScopedEnv;
 
-int LoginWaits(RecordingClock& clock) {
-  std::vector<int> sleeps = clock.sleeps();
-  return static_cast<int>(std::count(sleeps.begin(), sleeps.end(), 1000));
-}
+int LoginWaits(LibraryFakes& fakes) { return fakes.clock.SleepCount(1000); }
 
 struct LoginCase {
   const char* name;
@@ -109,21 +106,21 @@ TEST(UsbLogin, AnswersEachLineByTheFirstRowThatMatches) {
   };
   for (const LoginCase& c : cases) {
     PtyUnit unit(c.replies, c.otherwise);
-    RecordingClock clock;
-    ScopedEnv port("ODU_SERIAL_PORT", unit.path());
+    LibraryFakes fakes;
+    fakes.environment.Set("ODU_SERIAL_PORT", unit.path());
     testing::UsbUnit usb;
     EXPECT_EQ(usb.Open(nullptr, "pw"), c.result) << c.name;
     EXPECT_EQ(usb.HasPort(), c.result == 0) << c.name;
     EXPECT_EQ(usb.Close(), 0u);
     EXPECT_EQ(unit.Lines(), c.lines) << c.name;
-    EXPECT_EQ(LoginWaits(clock), c.loginWaits) << c.name;
+    EXPECT_EQ(LoginWaits(fakes), c.loginWaits) << c.name;
   }
 }
 
 TEST(UsbLogin, GivesUpOnAUnitThatChattersForEver) {
   PtyUnit unit({}, "still booting\r\n");
-  RecordingClock clock;
-  ScopedEnv port("ODU_SERIAL_PORT", unit.path());
+  LibraryFakes fakes;
+  fakes.environment.Set("ODU_SERIAL_PORT", unit.path());
   testing::UsbUnit usb;
   EXPECT_EQ(usb.Open(nullptr, "pw"), err::kServiceDisabled);
   EXPECT_FALSE(usb.HasPort());
@@ -134,8 +131,8 @@ TEST(UsbLogin, GivesUpOnAUnitThatChattersForEver) {
 
 TEST(UsbLogin, ALineWithoutEndEndsTheLoginWithInvalidData) {
   PtyUnit unit({std::string(kMaxReceivedLine + 10, 'x') + "\r\n"});
-  RecordingClock clock;
-  ScopedEnv port("ODU_SERIAL_PORT", unit.path());
+  LibraryFakes fakes;
+  fakes.environment.Set("ODU_SERIAL_PORT", unit.path());
   testing::UsbUnit usb;
   EXPECT_EQ(usb.Open(nullptr, "pw"), err::kInvalidData);
   EXPECT_FALSE(usb.HasPort());
@@ -144,9 +141,9 @@ TEST(UsbLogin, ALineWithoutEndEndsTheLoginWithInvalidData) {
 TEST(UsbLogin, AUnitThatDoesNotEchoFailsTheOpenAndFreesThePort) {
   PtyUnit unit;
   unit.SetEcho(false);
-  RecordingClock clock;
-  ScopedEnv port("ODU_SERIAL_PORT", unit.path());
-  ScopedEnv timeout("ODU_TIMEOUT_MS", "100");
+  LibraryFakes fakes;
+  fakes.environment.Set("ODU_SERIAL_PORT", unit.path())
+      .Set("ODU_TIMEOUT_MS", "100");
   testing::UsbUnit usb;
   EXPECT_EQ(usb.Open(nullptr, "pw"), err::kTimeout);
   EXPECT_FALSE(usb.HasPort());
@@ -159,14 +156,13 @@ TEST(UsbLogin, AUnitThatDoesNotEchoFailsTheOpenAndFreesThePort) {
 struct LoggedIn {
   explicit LoggedIn(std::string reply, const char* timeoutMs = "3000")
       : unit({"molva login: ", "PASSWORD\t: ", "Model\t\t: "}, reply),
-        port("ODU_SERIAL_PORT", unit.path()),
-        timeout("ODU_TIMEOUT_MS", timeoutMs) {
+        settings(fakes.environment.Set("ODU_SERIAL_PORT", unit.path())
+                     .Set("ODU_TIMEOUT_MS", timeoutMs)) {
     opened = usb.Open(nullptr, "pw");
   }
   PtyUnit unit;
-  RecordingClock clock;
-  ScopedEnv port;
-  ScopedEnv timeout;
+  LibraryFakes fakes;
+  testing::FakeEnvironment& settings;
   testing::UsbUnit usb;
   Result opened = 1;
 };
@@ -181,8 +177,7 @@ TEST(UsbLine, ReadsTheWholeEchoOfALongLine) {
   EXPECT_EQ(line, "after");
   EXPECT_EQ(t.unit.Lines().back(), text);
   // Every line waits 50 ms first.
-  std::vector<int> sleeps = t.clock.sleeps();
-  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 50), 4);
+  EXPECT_EQ(t.fakes.clock.SleepCount(50), 4);
 }
 
 TEST(UsbLine, RefusesALineThatIsNoSingleConsoleLine) {
@@ -249,15 +244,16 @@ TEST(UsbConnection, UpdateFirmwareWithAFileDoesNothing) {
 }
 
 TEST(UsbConnection, OpenFailures) {
-  RecordingClock clock;
   {
-    ScopedEnv port("ODU_SERIAL_PORT", "/dev/no-such-unit");
+    LibraryFakes fakes;
+    fakes.environment.Set("ODU_SERIAL_PORT", "/dev/no-such-unit");
     testing::UsbUnit usb;
     EXPECT_EQ(usb.Open(nullptr, "pw"), err::kNotReady);
   }
   {
     PtyUnit unit;
-    ScopedEnv port("ODU_SERIAL_PORT", unit.path());
+    LibraryFakes fakes;
+    fakes.environment.Set("ODU_SERIAL_PORT", unit.path());
     std::unique_ptr<platform::SerialPort> holder;
     ASSERT_EQ(platform::OpenSerialPort(unit.path(), 100, &holder), 0u);
     testing::UsbUnit usb;
@@ -266,8 +262,8 @@ TEST(UsbConnection, OpenFailures) {
   }
   {
     // No device of this vendor on the machine: discovery finds nothing.
-    ScopedEnv vendor("ODU_USB_VENDOR_ID", "fffe");
-    ::unsetenv("ODU_SERIAL_PORT");
+    LibraryFakes fakes;
+    fakes.environment.Set("ODU_USB_VENDOR_ID", "fffe");
     testing::UsbUnit usb;
     EXPECT_EQ(usb.Open(nullptr, "pw"), err::kSerialNoDevice);
   }
@@ -281,58 +277,17 @@ TEST(UsbConnection, OpenFailures) {
 
 // ---- failures of the line itself, on a fake port ---------------------------
 
-struct FakeWire {
-  std::string toUnit;    // bytes that reached the unit
-  std::string fromUnit;  // bytes waiting for the host
-  // Armed faults, counted in writes from arming.
-  int writes = 0;
-  int failWrite = -1;
-  size_t failWriteMoves = 0;
-  Result failWriteResult = 0;
-  size_t echoLimit = std::string::npos;
-  std::string lineEndEcho = "\r\n";
-  std::string afterLineEnd = "Model\t\t: ";  // the unit logs in at once
-};
-
-class FakePort : public platform::SerialPort {
- public:
-  explicit FakePort(std::shared_ptr<FakeWire> wire) : wire_(std::move(wire)) {}
-  Result Write(const void* data, size_t size, size_t* written) override {
-    FakeWire& w = *wire_;
-    const bool fail = w.writes++ == w.failWrite;
-    *written = fail ? std::min(size, w.failWriteMoves) : size;
-    std::string bytes(static_cast<const char*>(data), *written);
-    w.toUnit += bytes;
-    for (char c : bytes) {
-      if (c == '\n') {
-        w.fromUnit += w.lineEndEcho + w.afterLineEnd;
-      } else if (w.echoLimit > 0) {
-        w.fromUnit += c;
-        if (w.echoLimit != std::string::npos) --w.echoLimit;
-      }
-    }
-    return fail ? w.failWriteResult : 0;
-  }
-  Result Read(void* buffer, size_t size, int, size_t* received) override {
-    *received = std::min(size, wire_->fromUnit.size());
-    std::copy_n(wire_->fromUnit.begin(), *received, static_cast<char*>(buffer));
-    wire_->fromUnit.erase(0, *received);
-    return 0;
-  }
-  Result ReadSome(void* buffer, size_t size, int timeoutMs,
-                  size_t* received) override {
-    return Read(buffer, size, timeoutMs, received);
-  }
-  void Purge() override { wire_->fromUnit.clear(); }
-  void ResetDevice() override {}
-
- private:
-  std::shared_ptr<FakeWire> wire_;
-};
+// A unit that echoes and logs in at once: every line end answers "Model".
+testing::FakePeer LogsInAtOnce() {
+  testing::FakePeer peer;
+  peer.echo = true;
+  peer.otherwise = "Model\t\t: ";
+  return peer;
+}
 
 struct LineFault {
   const char* name;
-  int failWrite;  // 0: the text's write, 1: the line feed's
+  int failWrite;  // 1: the text's write, 2: the line feed's; 0: none
   size_t moves;
   Result writeResult;
   size_t echoLimit;
@@ -344,48 +299,45 @@ struct LineFault {
 TEST(UsbLine, BreaksOnlyWhenPartOfALineReachedTheUnit) {
   const size_t all = std::string::npos;
   const LineFault cases[] = {
-      {"text written in part", 0, 5, 0, all, "\r\n", err::kTimeout, true},
-      {"text write fails midway", 0, 5, 1167, all, "\r\n", 1167, true},
-      {"echo cut short", -1, 0, 0, 3, "\r\n", err::kTimeout, true},
-      {"line feed write fails", 1, 0, 31, all, "\r\n", 31, true},
-      {"line feed not written", 1, 0, 0, all, "\r\n", err::kTimeout, true},
-      {"text write moves nothing", 0, 0, 0, all, "\r\n", err::kTimeout, false},
-      {"text write fails at once", 0, 0, 1167, all, "\r\n", 1167, false},
-      {"line-end echo short", -1, 0, 0, all, "\r", err::kTimeout, false},
+      {"text written in part", 1, 5, 0, all, "\r\n", err::kTimeout, true},
+      {"text write fails midway", 1, 5, 1167, all, "\r\n", 1167, true},
+      {"echo cut short", 0, 0, 0, 3, "\r\n", err::kTimeout, true},
+      {"line feed write fails", 2, 0, 31, all, "\r\n", 31, true},
+      {"line feed not written", 2, 0, 0, all, "\r\n", err::kTimeout, true},
+      {"text write moves nothing", 1, 0, 0, all, "\r\n", err::kTimeout, false},
+      {"text write fails at once", 1, 0, 1167, all, "\r\n", 1167, false},
+      {"line-end echo short", 0, 0, 0, all, "\r", err::kTimeout, false},
   };
   for (const LineFault& c : cases) {
-    auto wire = std::make_shared<FakeWire>();
-    RecordingClock clock;
-    ScopedEnv port("ODU_SERIAL_PORT", "fake");
-    testing::UsbUnit usb([wire](const std::string&, int,
-                                std::unique_ptr<platform::SerialPort>* opened) {
-      *opened = std::make_unique<FakePort>(wire);
-      return Result{0};
-    });
+    LibraryFakes fakes;
+    fakes.serial.Plays(LogsInAtOnce());
+    fakes.environment.Set("ODU_SERIAL_PORT", "fake");
+    testing::UsbUnit usb;
     ASSERT_EQ(usb.Open(nullptr, "pw"), 0u) << c.name;
-    wire->afterLineEnd.clear();
-    wire->writes = 0;
-    wire->failWrite = c.failWrite;
-    wire->failWriteMoves = c.moves;
-    wire->failWriteResult = c.writeResult;
-    wire->echoLimit = c.echoLimit;
-    wire->lineEndEcho = c.lineEndEcho;
+    testing::FakePeer& unit = fakes.serial.peer();
+    unit.otherwise.clear();
+    if (c.failWrite > 0)
+      fakes.calls.FailOnce(testing::Call::kSerialWrite, c.failWrite,
+                           c.writeResult, c.moves);
+    unit.echoLimit = c.echoLimit;
+    unit.lineEndEcho = c.lineEndEcho;
 
     EXPECT_EQ(usb.SendLine("PASSWORD newpw"), c.result) << c.name;
-    wire->lineEndEcho = "\r\n";
-    wire->echoLimit = all;
-    const std::string sent = wire->toUnit;
+    unit.lineEndEcho = "\r\n";
+    unit.echoLimit = all;
+    const std::string sent = unit.received;
     if (c.broken) {
       EXPECT_EQ(usb.SendLine("STATUS"), c.result) << c.name;
       uint8_t byte = 0;
-      wire->fromUnit = "x";
+      unit.pending = "x";
       EXPECT_EQ(usb.ReadByte(&byte), c.result) << c.name;
       EXPECT_EQ(usb.Close(), 0u);
-      EXPECT_EQ(wire->toUnit, sent) << c.name << ": wrote after the break";
+      EXPECT_EQ(unit.received, sent) << c.name << ": wrote after the break";
     } else {
       EXPECT_EQ(usb.SendLine("STATUS"), 0u) << c.name;
       EXPECT_EQ(usb.Close(), 0u);
-      EXPECT_EQ(wire->toUnit.substr(sent.size()), "STATUS\nLOGOUT\n") << c.name;
+      EXPECT_EQ(unit.received.substr(sent.size()), "STATUS\nLOGOUT\n")
+          << c.name;
     }
     EXPECT_FALSE(usb.HasPort()) << c.name;
   }
@@ -394,17 +346,14 @@ TEST(UsbLine, BreaksOnlyWhenPartOfALineReachedTheUnit) {
 // The link reads what the port holds at once; what lies past the line read
 // goes with the port's own unread bytes when the next line goes out.
 TEST(UsbLine, BytesReadAheadGoWithTheNextLine) {
-  auto wire = std::make_shared<FakeWire>();
-  RecordingClock clock;
-  ScopedEnv port("ODU_SERIAL_PORT", "fake");
-  testing::UsbUnit usb([wire](const std::string&, int,
-                              std::unique_ptr<platform::SerialPort>* opened) {
-    *opened = std::make_unique<FakePort>(wire);
-    return Result{0};
-  });
+  LibraryFakes fakes;
+  fakes.serial.Plays(LogsInAtOnce());
+  fakes.environment.Set("ODU_SERIAL_PORT", "fake");
+  testing::UsbUnit usb;
   ASSERT_EQ(usb.Open(nullptr, "pw"), 0u);
-  wire->fromUnit = "reply\r\nstale\r\n";
-  wire->afterLineEnd = "fresh\r\n";
+  testing::FakePeer& unit = fakes.serial.peer();
+  unit.pending = "reply\r\nstale\r\n";
+  unit.otherwise = "fresh\r\n";
   std::string line;
   ASSERT_EQ(usb.ReadLine(&line), 0u);
   EXPECT_EQ(line, "reply");
