@@ -8,17 +8,17 @@
 namespace rv4410 {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Octets = std::vector<uint8_t>;
 
 class RecordingSink : public TelnetReplySink {
  public:
   void SendReply(const uint8_t* bytes, size_t size) override {
     replies.emplace_back(bytes, bytes + size);
   }
-  std::vector<Bytes> replies;
+  std::vector<Octets> replies;
 };
 
-std::string Hex(const Bytes& bytes) {
+std::string Hex(const Octets& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string text;
   for (uint8_t b : bytes) {
@@ -29,25 +29,25 @@ std::string Hex(const Bytes& bytes) {
   return text;
 }
 
-std::vector<std::string> Hex(const std::vector<Bytes>& replies) {
+std::vector<std::string> Hex(const std::vector<Octets>& replies) {
   std::vector<std::string> out;
-  for (const Bytes& r : replies) out.push_back(Hex(r));
+  for (const Octets& r : replies) out.push_back(Hex(r));
   return out;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+Octets Concat(std::initializer_list<Octets> parts) {
+  Octets all;
+  for (const Octets& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
-const Bytes kTerminalTypeRequest = {0xFF, 0xFA, 0x18, 0x01, 0xFF, 0xF0};
+const Octets kTerminalTypeRequest = {0xFF, 0xFA, 0x18, 0x01, 0xFF, 0xF0};
 const char kAnsi[] = "FF FA 18 00 41 4E 53 49 FF F0";
 const char kNvt[] = "FF FA 18 00 4E 56 54 FF F0";
 
 struct Case {
   const char* what;
-  Bytes received;
+  Octets received;
   std::vector<std::string> replies;  // one entry per send, in order
 };
 

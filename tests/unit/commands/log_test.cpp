@@ -21,7 +21,7 @@ std::string LogLine(uint32_t slot, const char* date = "2024.03.05 07:08:09") {
   return line;
 }
 
-std::vector<OduPhdRecord> Ring() {
+std::vector<OduPhdRecord> FullRing() {
   std::vector<OduPhdRecord> ring(LogRingSize);
   std::memset(ring.data(), 0xEE, ring.size() * sizeof(OduPhdRecord));
   return ring;
@@ -80,7 +80,7 @@ TEST(ParseLogLine, AcceptsOnlyTheExpectedSlot) {
       {"! 1: bad command", 7, 22, false},
   };
   for (const Case& c : cases) {
-    std::vector<OduPhdRecord> ring = Ring();
+    std::vector<OduPhdRecord> ring = FullRing();
     EXPECT_EQ(ParseLogLine(ring.data(), c.line, c.expected), c.result)
         << c.line;
     EXPECT_EQ(!Untouched(ring[c.expected]), c.stored) << c.line;
@@ -94,13 +94,13 @@ TEST(GetPHD, SendsTheReducedStartAndCountUnchanged) {
       {14999, "LOG 14999, 5"}};
   for (const auto& [start, command] : cases) {
     ScriptedConnection unit({"ODU> "});
-    std::vector<OduPhdRecord> ring = Ring();
+    std::vector<OduPhdRecord> ring = FullRing();
     EXPECT_EQ(unit.GetPHD(ring.data(), start, 5), 0u);
     EXPECT_EQ(unit.sent, std::vector<std::string>{command});
     for (const OduPhdRecord& r : ring) ASSERT_TRUE(Untouched(r));
   }
   ScriptedConnection unit({"ODU> "});
-  std::vector<OduPhdRecord> ring = Ring();
+  std::vector<OduPhdRecord> ring = FullRing();
   (void)unit.GetPHD(ring.data(), 0, 4294967295u);
   EXPECT_EQ(unit.sent[0], "LOG 0, 4294967295");
 }
@@ -108,7 +108,7 @@ TEST(GetPHD, SendsTheReducedStartAndCountUnchanged) {
 TEST(GetPHD, FillsExactlyTheSlotsReadAndWrapsAtTheRingEnd) {
   ScriptedConnection unit(
       {LogLine(14998) + LogLine(14999) + LogLine(15000) + "ODU> "});
-  std::vector<OduPhdRecord> ring = Ring();
+  std::vector<OduPhdRecord> ring = FullRing();
   ASSERT_EQ(unit.GetPHD(ring.data(), 14998, 3), 0u);
   for (uint32_t slot = 0; slot < LogRingSize; ++slot) {
     const bool read = slot == 14998 || slot == 14999 || slot == 0;
@@ -124,7 +124,7 @@ TEST(GetPHD, AsksAgainAfterASlotOutOfOrder) {
   const std::string bad = LogLine(5) + LogLine(5) + LogLine(7) + "ODU> ";
   const std::string good = LogLine(5) + LogLine(6) + LogLine(7) + "ODU> ";
   ScriptedConnection unit({bad, bad, good});
-  std::vector<OduPhdRecord> ring = Ring();
+  std::vector<OduPhdRecord> ring = FullRing();
   ASSERT_EQ(unit.GetPHD(ring.data(), 5, 3), 0u);
   EXPECT_EQ(unit.sent, std::vector<std::string>(3, "LOG 5, 3"));
   EXPECT_EQ(ring[6].code[0], 6);
@@ -134,7 +134,7 @@ TEST(GetPHD, AsksAgainAfterASlotOutOfOrder) {
 TEST(GetPHD, GivesUpAfterSixteenTries) {
   const std::string bad = LogLine(5) + LogLine(9) + "ODU> ";
   ScriptedConnection unit(std::vector<std::string>(20, bad));
-  std::vector<OduPhdRecord> ring = Ring();
+  std::vector<OduPhdRecord> ring = FullRing();
   EXPECT_EQ(unit.GetPHD(ring.data(), 5, 2), err::kInvalidBlock);
   EXPECT_EQ(unit.sent.size(), 16u);
   EXPECT_FALSE(Untouched(ring[5]));  // stored before each mismatch
@@ -153,7 +153,7 @@ TEST(GetPHD, EndsAtOnceOnAFailedReadOrAnErrorLine) {
   };
   for (const Case& c : cases) {
     ScriptedConnection unit(std::vector<std::string>(3, c.reply));
-    std::vector<OduPhdRecord> ring = Ring();
+    std::vector<OduPhdRecord> ring = FullRing();
     EXPECT_EQ(unit.GetPHD(ring.data(), 0, 2), c.result) << c.reply;
     EXPECT_EQ(unit.sent.size(), 1u) << c.reply;
   }
@@ -163,7 +163,7 @@ TEST(GetPHD, RetriesAFailedSendAndAReplyCutWhileDiscarding) {
   {
     ScriptedConnection unit(std::vector<std::string>(20, "ODU> "));
     unit.failSendAt = 0;
-    std::vector<OduPhdRecord> ring = Ring();
+    std::vector<OduPhdRecord> ring = FullRing();
     EXPECT_EQ(unit.GetPHD(ring.data(), 0, 1), 0u);
     EXPECT_EQ(unit.sent.size(), 2u);
   }
@@ -171,7 +171,7 @@ TEST(GetPHD, RetriesAFailedSendAndAReplyCutWhileDiscarding) {
     // Out of order, then silence before the prompt: the try fails with the
     // read's code and the next try follows.
     ScriptedConnection unit({LogLine(1), LogLine(0) + "ODU> "});
-    std::vector<OduPhdRecord> ring = Ring();
+    std::vector<OduPhdRecord> ring = FullRing();
     EXPECT_EQ(unit.GetPHD(ring.data(), 0, 1), 0u);
     EXPECT_EQ(unit.sent.size(), 2u);
   }
