@@ -24,6 +24,9 @@ file(GLOB ODU_PUBLIC_HEADERS CONFIGURE_DEPENDS
 install(FILES ${ODU_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(TARGETS odu odu-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The module of odu collect and odu serve, where odu looks for it
+# (tools/odu/cli): in a folder of its own below the library's.
+install(TARGETS odu_fleet LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/odu)
 # The prefix is known only now (cmake --install --prefix, or the package).
 install(CODE "
   set(odu_bin \"${CMAKE_INSTALL_BINDIR}\")

@@ -1,7 +1,7 @@
 #include "export.h"
 
-#include "../format.h"
-#include "../records.h"
+#include "format.h"
+#include "records.h"
 
 namespace odu::collect {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../failure.h"
+#include "failure.h"
 
 namespace odu::collect {
 

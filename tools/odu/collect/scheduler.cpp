@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../failure.h"
+#include "failure.h"
 
 namespace odu::collect {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../units_config.h"
+#include "units_config.h"
 #include "store.h"
 #include "visit.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../failure.h"
-#include "../format.h"
+#include "failure.h"
+#include "format.h"
 #include "base/result_codes.h"
 #include "schema.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "../failure.h"
+#include "failure.h"
 
 namespace odu::collect {
 

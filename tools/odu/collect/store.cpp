@@ -1,8 +1,6 @@
 #include "store.h"
 
-#include <cstdlib>
-
-#include "../failure.h"
+#include "failure.h"
 #include "postgres_connection.h"
 #include "sql_store.h"
 #include "sqlite_connection.h"
@@ -16,15 +14,6 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 }  // namespace
-
-std::string DefaultDatabaseUrl() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string base =
-      xdg && *xdg ? std::string(xdg)
-                  : std::string(home ? home : "") + "/.local/share";
-  return "sqlite:" + base + "/odu/collect.sqlite";
-}
 
 std::unique_ptr<Store> OpenStore(const std::string& url) {
   if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://"))

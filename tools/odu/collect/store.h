@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../log_download.h"
-#include "../records.h"
+#include "log_download.h"
+#include "records.h"
 #include "rv4410.h"
 
 namespace odu::collect {
@@ -87,8 +87,5 @@ class Store {
 // "sqlite:PATH", a path ending in .sqlite/.db, or "postgresql://..."
 // ("postgres://..." too). A usage error for any other form.
 std::unique_ptr<Store> OpenStore(const std::string& url);
-
-// $XDG_DATA_HOME/odu/collect.sqlite, else ~/.local/share/odu/collect.sqlite.
-std::string DefaultDatabaseUrl();
 
 }  // namespace odu::collect

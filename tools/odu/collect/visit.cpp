@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "../failure.h"
-#include "../format.h"
+#include "failure.h"
+#include "format.h"
 
 namespace odu::collect {
 

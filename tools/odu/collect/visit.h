@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../units_config.h"
+#include "units_config.h"
 #include "store.h"
 
 namespace odu::collect {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <random>
 
-#include "../failure.h"
+#include "failure.h"
 
 namespace odu::serve {
 
@@ -57,15 +57,6 @@ ListenAddress ParseListen(const std::string& text) {
   if (inet_pton(AF_INET, a.host.c_str(), &v4) != 1) throw UsageError(usage);
   a.loopback = (ntohl(v4.s_addr) >> 24) == 127;
   return a;
-}
-
-std::string DefaultTokenPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string base = xdg && *xdg
-                               ? std::string(xdg)
-                               : std::string(home ? home : "") + "/.config";
-  return base + "/odu/serve.token";
 }
 
 Token LoadOrCreateToken(const std::string& path) {

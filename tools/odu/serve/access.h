@@ -17,9 +17,6 @@ struct ListenAddress {
 // error otherwise (host names are not resolved).
 ListenAddress ParseListen(const std::string& text);
 
-// $XDG_CONFIG_HOME/odu/serve.token, else ~/.config/odu/serve.token.
-std::string DefaultTokenPath();
-
 struct Token {
   std::string value;
   bool created = false;  // made now: the only time it is shown

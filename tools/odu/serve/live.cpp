@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "../collect/visit.h"
-#include "../failure.h"
-#include "../measure_loop.h"
+#include "collect/visit.h"
+#include "failure.h"
+#include "measure_loop.h"
 #include "rv4410_results.h"
 
 namespace odu::serve {

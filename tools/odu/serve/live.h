@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../units_config.h"
+#include "units_config.h"
 #include "reader.h"
 
 namespace odu::serve {

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <map>
 
-#include "../collect/export.h"
-#include "../collect/postgres_connection.h"
-#include "../collect/sqlite_connection.h"
-#include "../failure.h"
-#include "../records.h"
+#include "collect/export.h"
+#include "collect/postgres_connection.h"
+#include "collect/sqlite_connection.h"
+#include "failure.h"
+#include "records.h"
 
 namespace odu::serve {
 

@@ -10,9 +10,9 @@
 #include <ostream>
 #include <string>
 
-#include "../collect/sql_connection.h"
-#include "../collect/sql_store.h"
-#include "../format.h"
+#include "collect/sql_connection.h"
+#include "collect/sql_store.h"
+#include "format.h"
 
 namespace odu::serve {
 

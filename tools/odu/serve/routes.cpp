@@ -3,9 +3,9 @@
 #include <set>
 #include <sstream>
 
-#include "../failure.h"
 #include "access.h"
 #include "assets.h"
+#include "failure.h"
 
 namespace odu::serve {
 
@@ -138,53 +138,55 @@ void ServeAsset(httplib::Response& res, const std::string& name) {
                   std::string(asset->type) + "; charset=utf-8");
 }
 
-}  // namespace
+// The token from the Authorization header, the query (`fromQuery`) or the
+// page's cookie; empty when the request carries none.
+std::string GivenToken(const httplib::Request& req, bool* fromQuery) {
+  *fromQuery = false;
+  const std::string auth = req.get_header_value("Authorization");
+  if (auth.rfind("Bearer ", 0) == 0) return auth.substr(7);
+  if (req.has_param("token")) {
+    *fromQuery = true;
+    return req.get_param_value("token");
+  }
+  if (std::optional<std::string> c = Cookie(req, kCookie)) return *c;
+  return "";
+}
 
-void InstallRoutes(httplib::Server& server, Reader& reader,
-                   const RouteOptions& options) {
-  auto api = std::make_shared<Api>(reader, options);
-
-  server.set_pre_routing_handler([&options](const httplib::Request& req,
-                                            httplib::Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; img-src 'self' data:; "
-                   "style-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
-    if (options.token) {
-      std::string given;
-      const std::string auth = req.get_header_value("Authorization");
-      bool fromQuery = false;
-      if (auth.rfind("Bearer ", 0) == 0) {
-        given = auth.substr(7);
-      } else if (req.has_param("token")) {
-        given = req.get_param_value("token");
-        fromQuery = true;
-      } else if (std::optional<std::string> c = Cookie(req, kCookie)) {
-        given = *c;
-      }
-      if (given.empty() || !SameToken(given, *options.token)) {
-        SendError(res, 401,
-                  given.empty() ? "this server wants its token (header "
-                                  "Authorization: Bearer TOKEN, or ?token=)"
-                                : "wrong token");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      // The page's own requests (scripts, API calls, the CSV link) then
-      // carry it without putting it into every address.
-      if (fromQuery)
-        res.set_header("Set-Cookie", std::string(kCookie) + "=" + given +
-                                         "; HttpOnly; SameSite=Strict; "
-                                         "Path=/");
-    }
-    if (req.method != "GET" && req.method != "HEAD") {
-      SendError(res, 405, "the dashboard only reads: GET only");
+// Before any route: the headers of every answer, the token, GET only.
+httplib::Server::HandlerResponse Screen(const httplib::Request& req,
+                                        httplib::Response& res,
+                                        const RouteOptions& options) {
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Referrer-Policy", "no-referrer");
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("Content-Security-Policy",
+                 "default-src 'self'; img-src 'self' data:; "
+                 "style-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
+  if (options.token) {
+    bool fromQuery = false;
+    const std::string given = GivenToken(req, &fromQuery);
+    if (given.empty() || !SameToken(given, *options.token)) {
+      SendError(res, 401,
+                given.empty() ? "this server wants its token (header "
+                                "Authorization: Bearer TOKEN, or ?token=)"
+                              : "wrong token");
       return httplib::Server::HandlerResponse::Handled;
     }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+    // The page's own requests (scripts, API calls, the CSV link) then
+    // carry it without putting it into every address.
+    if (fromQuery)
+      res.set_header("Set-Cookie", std::string(kCookie) + "=" + given +
+                                       "; HttpOnly; SameSite=Strict; "
+                                       "Path=/");
+  }
+  if (req.method != "GET" && req.method != "HEAD") {
+    SendError(res, 405, "the dashboard only reads: GET only");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
 
+void InstallPages(httplib::Server& server) {
   server.Get("/",
              Guarded([](const httplib::Request& req, httplib::Response& res) {
                OnlyParams(req, {});
@@ -194,7 +196,11 @@ void InstallRoutes(httplib::Server& server, Reader& reader,
              Guarded([](const httplib::Request& req, httplib::Response& res) {
                ServeAsset(res, req.matches[1]);
              }));
+}
 
+// The fleet, a unit, its live values.
+void InstallUnitRoutes(httplib::Server& server,
+                       const std::shared_ptr<Api>& api) {
   server.Get(
       "/api/units",
       Guarded([api](const httplib::Request& req, httplib::Response& res) {
@@ -232,6 +238,11 @@ void InstallRoutes(httplib::Server& server, Reader& reader,
                             : "no live values: " + name + " is not in " +
                                   api->options_.unitsFile};
       }));
+}
+
+// A unit's records and visits, and every other API path.
+void InstallRecordRoutes(httplib::Server& server,
+                         const std::shared_ptr<Api>& api) {
   server.Get(
       R"(/api/units/([^/]+)/records)",
       Guarded([api](const httplib::Request& req, httplib::Response& res) {
@@ -276,6 +287,21 @@ void InstallRoutes(httplib::Server& server, Reader& reader,
              Guarded([](const httplib::Request& req, httplib::Response& res) {
                SendError(res, 404, "no such API: " + req.path);
              }));
+}
+
+}  // namespace
+
+void InstallRoutes(httplib::Server& server, Reader& reader,
+                   const RouteOptions& options) {
+  server.set_pre_routing_handler(
+      [&options](const httplib::Request& req, httplib::Response& res) {
+        return Screen(req, res, options);
+      });
+  // In this order: the last route takes every API path left.
+  InstallPages(server);
+  auto api = std::make_shared<Api>(reader, options);
+  InstallUnitRoutes(server, api);
+  InstallRecordRoutes(server, api);
 }
 
 }  // namespace odu::serve

@@ -1,0 +1,141 @@
+// `odu log` and its offline twin `odu convert`.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "command_support.h"
+#include "command_runs.h"
+#include "failure.h"
+#include "log_download.h"
+#include "records.h"
+#include "terminal.h"
+
+namespace odu {
+
+namespace {
+
+Format ChosenFormat(const GlobalOptions& g, bool csv, bool json, bool ndjson) {
+  if (ndjson) return Format::kNdjson;
+  if (g.json || json) return Format::kJson;
+  return csv ? Format::kCsv : Format::kTable;
+}
+
+// Whether the output needs its header: not when rows are appended to a
+// file that has one. Checked before anything is sent.
+bool PrepareOutput(const std::string& path, bool append, Format format,
+                   bool converted) {
+  if (append) {
+    if (path.empty() || path == "-") throw UsageError("--append needs -o FILE");
+    if (format != Format::kCsv && format != Format::kNdjson)
+      throw UsageError(
+          "--append needs --csv or --ndjson: a JSON array or a table cannot "
+          "grow");
+  }
+  CheckWritable(path);
+  if (!append) return true;
+  std::ifstream in(path, std::ios::binary);
+  std::string first;
+  if (!in || !std::getline(in, first)) return true;
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  if (format == Format::kCsv && first != CsvHeaderLine(converted))
+    throw UsageError(path + " starts with other columns (" + first +
+                     "); --append adds only to a file of the same kind");
+  return false;
+}
+
+// The state file's folder takes the new state beside the old one.
+void CheckStateWritable(const std::string& statePath) {
+  CheckWritable(statePath + ".new");
+}
+
+}  // namespace
+
+void RunLog(const GlobalOptions& g, const LogOptions& o) {
+  const Format format = ChosenFormat(g, o.csv, o.json, o.ndjson);
+  const bool header = PrepareOutput(o.output, o.append, format, o.converted);
+  if (o.incremental) CheckStateWritable(o.statePath);
+  const std::optional<LogState> last =
+      o.incremental ? LoadLogState(o.statePath) : std::nullopt;
+  Unit unit(g);
+  RingSpan span;
+  std::string serial;
+  bool lost = false;
+  if (o.start) {
+    span = {*o.start % LogRingSize, o.count.value_or(0)};
+  } else {
+    const OduStatus s = ReadStatus(unit.handle());
+    const int32_t held = std::clamp<int32_t>(s.count, 0, LogRingSize);
+    const uint32_t tail = static_cast<uint32_t>(
+        (s.tail % LogRingSize + LogRingSize) % LogRingSize);
+    if (o.last) {
+      const uint32_t n = std::min<uint32_t>(*o.last, held);
+      span = {static_cast<uint32_t>((tail + held - n) % LogRingSize), n};
+    } else if (o.incremental) {
+      serial = FixedField(s.serial);
+      if (last && last->unit != serial)
+        throw ToolError("the state file " + o.statePath + " belongs to unit " +
+                        last->unit + ", not " + serial);
+      span = IncrementalSpan(unit.handle(), s, last, &lost);
+    } else {
+      span = {tail, static_cast<uint32_t>(held)};
+    }
+  }
+  if (lost)
+    std::cerr << "odu: the ring no longer holds the last record of the "
+                 "previous run; reading every record it holds (records "
+                 "logged in between may have been overwritten)\n";
+
+  std::vector<LogRow> rows = DownloadSpan(unit.handle(), span, o.chunk);
+  if (rows.size() < span.count)
+    std::cerr << "odu: the unit sent " << rows.size() << " of the "
+              << span.count << " records asked for\n";
+  if (o.converted) {
+    OduSensor sensors[6] = {};
+    Check(odu_GetSensor(unit.handle(), sensors), "reading the calibration");
+    ConvertRows(rows, sensors);
+  }
+  Output out(o.output, o.append);
+  WriteLogRows(out.stream(), format, rows, o.converted, header,
+               g.pretty || (!out.ToFile() && StdoutIsTerminal()));
+  out.Close();
+  // Only once the records are safely written: a failed run fetches them
+  // again next time.
+  if (o.incremental && !rows.empty())
+    SaveLogState(o.statePath, {serial, rows.back().slot, rows.back().raw.time});
+  if (out.ToFile())
+    std::cerr << "odu: " << rows.size() << " records "
+              << (o.append ? "added to " : "written to ") << o.output << '\n';
+}
+
+void RunConvert(const GlobalOptions& g, const ConvertOptions& o) {
+  OduSensor sensors[6] = {};
+  if (o.sensorsFile.empty()) {
+    for (uint32_t i = 0; i < 6; ++i) odu_GetDefaultSensor(i, sensors);
+  } else {
+    try {
+      SensorsFromJson(Json::parse(ReadWholeFile(o.sensorsFile)), sensors);
+    } catch (const Json::exception& e) {
+      throw UsageError(o.sensorsFile + " is not JSON: " + e.what());
+    }
+  }
+  const Format format = ChosenFormat(g, o.csv, o.json, o.ndjson);
+  CheckWritable(o.output);
+  std::vector<LogRow> rows;
+  if (o.input == "-") {
+    rows = ReadRawCsv(std::cin, "standard input");
+  } else {
+    std::ifstream in(o.input, std::ios::binary);
+    if (!in)
+      throw UsageError(
+          "cannot read " + o.input +
+          (std::filesystem::exists(o.input) ? "" : ": there is no such file"));
+    rows = ReadRawCsv(in, o.input);
+  }
+  ConvertRows(rows, sensors);
+  Output out(o.output);
+  WriteLogRows(out.stream(), format, rows, true, true,
+               g.pretty || (!out.ToFile() && StdoutIsTerminal()));
+  out.Close();
+}
+
+}  // namespace odu
