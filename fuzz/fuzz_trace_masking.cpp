@@ -1,7 +1,8 @@
 // The trace's masking against any mix of unit bytes, the password sent,
 // and its echo cut anywhere (Telnet commands in between included): once
 // the file's hex is read back and Telnet commands are taken out, the
-// password is nowhere in it.
+// password is nowhere in it; and stars stand in exactly the lines the
+// library sent the password on, whatever the unit printed before them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,11 +70,29 @@ NOT_FUZZED std::string WithoutTelnet(const std::string& bytes) {
   return data;
 }
 
+// How many lines the library sent show stars.
+NOT_FUZZED size_t MaskedSentLines(const std::string& text) {
+  size_t count = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    // "<time> [<id>] > <text>": the direction follows the first "] ".
+    const size_t marker = line.find("] ");
+    if (marker != std::string::npos && line.compare(marker, 3, "] >") == 0 &&
+        line.find("****", marker) != std::string::npos)
+      ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string secret = fuzzing::kSecret;
   fuzzing::MemoryFiles files;
+  size_t secretLines = 0;
   {
     TraceFiles shared;
     ConsoleTrace trace(shared);
@@ -86,8 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t step = data[i++];
       const size_t length = step / 4;
       switch (step % 4) {
-        case 0:  // the library sends the password as a line
+        case 0:  // the library sends the password as a line, marked
+          trace.BeginSecretLine(0);
           trace.Sent((secret + "\r\n").data(), secret.size() + 2);
+          trace.EndSecretLine();
+          ++secretLines;
           break;
         case 1: {  // the unit's bytes, enough to reach the line cap
           const size_t n = std::min(length * 4, size - i);
@@ -102,9 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           trace.Received(secret.data() + from, n);
           break;
         }
-        default: {  // the library's bytes
+        default: {  // the library's bytes: no '*', and no secret in them
           const size_t n = std::min(length, size - i);
-          trace.Sent(data + i, n);
+          std::string bytes(reinterpret_cast<const char*>(data + i), n);
+          for (char& c : bytes)
+            if (c == '*' || c == secret[3]) c = '.';
+          trace.Sent(bytes.data(), bytes.size());
           i += n;
           break;
         }
@@ -113,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }  // unfinished lines are written here
   if (WithoutTelnet(ReadBack(files.text)).find(secret) != std::string::npos)
     std::abort();
+  if (MaskedSentLines(files.text) != secretLines) std::abort();
   return 0;
 }

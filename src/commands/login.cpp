@@ -59,8 +59,7 @@ Result NetLogin(Console& console, const char* password) {
   if (!EqualsNoCase(line, kPasswordPrompt) &&
       !EqualsNoCase(line, kPasswordPrompt + 1))
     return err::kServiceDisabled;
-  console.AddSecret(password);
-  if ((r = console.SendLine(password)) != 0) return r;
+  if ((r = console.SendSecretLine(password)) != 0) return r;
   // The answer to the password is not compared with the prompt.
   if ((r = console.ReadLine(&line)) != 0) return r;
   if (EqualsNoCase(line, kRefusal)) return err::kInvalidPassword;
@@ -109,13 +108,13 @@ Result SerialLogin(Console& console, platform::Clock& clock,
         reply = kUserName;
         break;
       case LoginStep::kPasswordPrompt:
-        if (password) console.AddSecret(password);
         reply = password;
         break;
       default:
         break;
     }
-    r = console.SendLine(reply);
+    r = step == LoginStep::kPasswordPrompt ? console.SendSecretLine(reply)
+                                           : console.SendLine(reply);
     if (r != 0) return r;
   }
 }

@@ -27,6 +27,17 @@ Result Console::SendLine(const char* text) {
   return link_.SendLine(text, byteTimeoutMs_);
 }
 
+Result Console::SendSecretLine(const char* text, size_t secretFrom) {
+  const Result r = ValidateConsoleLine(text);
+  if (r != 0) return r;
+  if (secretFrom < std::strlen(text)) trace_.AddSecret(text + secretFrom);
+  trace_.BeginSecretLine(secretFrom);
+  replyLeft_ = kMaxReplyBytes;
+  const Result sent = link_.SendLine(text, byteTimeoutMs_);
+  trace_.EndSecretLine();
+  return sent;
+}
+
 namespace {
 
 // Bytes that a line stores and that cannot end or skip anything, whatever

@@ -56,6 +56,10 @@ class Console {
 
   // Validated, then handed to the link.
   Result SendLine(const char* text);
+  // As SendLine, for a line that carries a secret from byte secretFrom to
+  // its end (0: the whole line, a password): the trace shows stars there,
+  // and the secret wherever it comes back.
+  Result SendSecretLine(const char* text, size_t secretFrom = 0);
   Result ReadByte(uint8_t* byte) {
     ByteRun run;
     const Result r = PeekRun(&run);

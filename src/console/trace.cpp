@@ -19,8 +19,6 @@ namespace {
 // unit that never ends its line cannot make the transcript hold unbounded
 // memory.
 constexpr size_t kMaxTraceLine = 4096;
-// Secrets taken from the unit's output; older ones give way to newer ones.
-constexpr size_t kMaxLearned = 16;
 constexpr char kMask[] = "****";
 
 using Run = std::pair<size_t, size_t>;
@@ -46,11 +44,6 @@ bool EndsWithPromptPair(const std::string& text) {
   if (n < 2 || text[n - 1] != ' ') return false;
   const char c = text[n - 2];
   return c == ':' || c == '>' || c == '#';
-}
-
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-  const size_t n = std::char_traits<char>::length(suffix);
-  return text.size() >= n && EqualsNoCase(text.substr(text.size() - n), suffix);
 }
 
 // The data bytes of raw with its Telnet commands taken out, and the place
@@ -80,21 +73,19 @@ void TelnetData(const std::string& raw, std::string* data,
 // Every place where one of the secrets occurs, in the bytes as they came
 // and in their data alone, merged into sorted runs.
 std::vector<Run> SecretRuns(const std::string& raw,
-                            const std::vector<std::string>& a,
-                            const std::vector<std::string>& b) {
+                            const std::vector<std::string>& secrets) {
   std::vector<Run> runs;
   std::string data;
   std::vector<size_t> from;
   if (raw.find('\xff') != std::string::npos) TelnetData(raw, &data, &from);
-  for (const std::vector<std::string>* list : {&a, &b})
-    for (const std::string& secret : *list) {
-      for (size_t at = raw.find(secret); at != std::string::npos;
-           at = raw.find(secret, at + 1))
-        runs.emplace_back(at, at + secret.size());
-      for (size_t at = data.find(secret); at != std::string::npos;
-           at = data.find(secret, at + 1))
-        runs.emplace_back(from[at], from[at + secret.size() - 1] + 1);
-    }
+  for (const std::string& secret : secrets) {
+    for (size_t at = raw.find(secret); at != std::string::npos;
+         at = raw.find(secret, at + 1))
+      runs.emplace_back(at, at + secret.size());
+    for (size_t at = data.find(secret); at != std::string::npos;
+         at = data.find(secret, at + 1))
+      runs.emplace_back(from[at], from[at + secret.size() - 1] + 1);
+  }
   std::sort(runs.begin(), runs.end());
   std::vector<Run> merged;
   for (const Run& run : runs) {
@@ -172,14 +163,25 @@ void ConsoleTrace::AddSecret(const std::string& secret) {
     secrets_.push_back(secret);
 }
 
-void ConsoleTrace::Learn(const std::string& secret) {
-  if (secret.empty()) return;
-  if (std::find(secrets_.begin(), secrets_.end(), secret) != secrets_.end())
-    return;
-  auto found = std::find(learned_.begin(), learned_.end(), secret);
-  if (found != learned_.end()) learned_.erase(found);
-  if (learned_.size() >= kMaxLearned) learned_.erase(learned_.begin());
-  learned_.push_back(secret);
+void ConsoleTrace::BeginSecretLine(size_t secretFrom) {
+  if (!active()) return;
+  // What a failed send left unfinished is a line of its own, not the start
+  // of this one.
+  if (!sent_.pending.empty()) LineDone(sent_);
+  secretLineFrom_ = secretFrom;
+}
+
+void ConsoleTrace::EndSecretLine() {
+  if (!active()) return;
+  // A send that failed within the line: what went out is still the secret
+  // line, and the next line sent must not become it.
+  if (secretLineFrom_ != std::string::npos && !sent_.pending.empty())
+    LineDone(sent_);
+  secretLineFrom_ = std::string::npos;
+}
+
+size_t ConsoleTrace::SecretFrom(const Direction& direction) const {
+  return &direction == &sent_ ? secretLineFrom_ : std::string::npos;
 }
 
 void ConsoleTrace::Sent(const void* bytes, size_t size) {
@@ -212,55 +214,40 @@ void ConsoleTrace::LineDone(Direction& direction) {
   raw.swap(direction.pending);
   if (!raw.empty() && raw.back() == '\n') raw.pop_back();
   if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-
-  if (&direction == &received_) {
-    // "Password: value" in a STATUS reply, or a password prompt that the
-    // library is about to answer.
-    const size_t colon = raw.find(':');
-    if (colon != std::string::npos &&
-        EndsWithNoCase(Trim(raw.substr(0, colon)), "assword")) {
-      const std::string value = Trim(raw.substr(colon + 1));
-      if (!value.empty())
-        Learn(value);
-      else if (EndsWithPromptPair(raw))
-        nextSentIsSecret_ = true;
-    }
-  } else {
-    if (nextSentIsSecret_) Learn(raw);
-    nextSentIsSecret_ = false;
-    static const char kPasswordCommand[] = "PASSWORD ";
-    const size_t n = sizeof kPasswordCommand - 1;
-    if (raw.size() > n && EqualsNoCase(raw.substr(0, n), kPasswordCommand))
-      Learn(Trim(raw.substr(n)));
-  }
-  Write(direction, raw, false);
+  Write(direction, raw, SecretFrom(direction), false);
+  // A mark covers one line.
+  if (&direction == &sent_) secretLineFrom_ = std::string::npos;
 }
 
 void ConsoleTrace::CapLine(Direction& direction) {
   size_t longest = 0;
   for (const std::string& s : secrets_) longest = std::max(longest, s.size());
-  for (const std::string& s : learned_) longest = std::max(longest, s.size());
   // Hold back the tail that could be the start of a secret, and never cut
   // through one that is already complete.
   const size_t keep =
       std::min(longest > 0 ? longest - 1 : 0, kMaxTraceLine / 2);
   std::string& raw = direction.pending;
   size_t cut = raw.size() - keep;
-  for (const Run& run : SecretRuns(raw, secrets_, learned_))
+  for (const Run& run : SecretRuns(raw, secrets_))
     if (run.first < cut && run.second > cut) cut = run.second;
-  Write(direction, raw.substr(0, cut), true);
+  const size_t from = SecretFrom(direction);
+  Write(direction, raw.substr(0, cut), from, true);
   raw.erase(0, cut);
+  // The rest of a marked line is secret from its start once the stars
+  // have begun.
+  if (from != std::string::npos) secretLineFrom_ = from > cut ? from - cut : 0;
 }
 
 void ConsoleTrace::Write(const Direction& direction, const std::string& raw,
-                         bool continued) {
+                         size_t secretFrom, bool continued) {
   std::string line = Timestamp(direction.lastByteMs);
   line += " [" + std::to_string(id_) + "] ";
   line.push_back(direction.marker);
-  if (!raw.empty()) {
-    line.push_back(' ');
-    line += Render(raw, SecretRuns(raw, secrets_, learned_));
-  }
+  const std::string shown =
+      secretFrom < raw.size() ? raw.substr(0, secretFrom) : raw;
+  if (!raw.empty()) line.push_back(' ');
+  line += Render(shown, SecretRuns(shown, secrets_));
+  if (secretFrom < raw.size()) line += kMask;
   if (continued) line += " <...>";
   line.push_back('\n');
   std::lock_guard<std::mutex> hold(files_.lock);

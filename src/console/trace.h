@@ -4,9 +4,13 @@
 // Each console line becomes one line of the file: time (UTC), connection
 // number, direction ("<" from the unit, ">" to it) and the text. Bytes
 // outside printable ASCII, Telnet negotiation included, appear as hex in
-// angle brackets ("<FF FD 18>"; a literal "<" is "<3C>"). Secrets are
-// replaced by "****" in both directions. Bytes are held per line until the
-// line is complete, so a secret split across reads is still found whole.
+// angle brackets ("<FF FD 18>"; a literal "<" is "<3C>"). What the library
+// knows to be secret is replaced by "****" in both directions: a line its
+// sender marked, and the texts it was given as secrets wherever they occur.
+// Nothing the unit prints makes a line secret: a transcript that shows
+// stars where no secret went would mislead whoever reads it. Bytes are held
+// per line until the line is complete, so a secret split across reads is
+// still found whole.
 #pragma once
 
 #include <atomic>
@@ -42,6 +46,11 @@ class ConsoleTrace final : public ByteTap {
   void Start(platform::Files& files, const std::string& path);
   // A text that must never appear in the transcript, in either direction.
   void AddSecret(const std::string& secret);
+  // The bytes sent from here to EndSecretLine are one line whose text from
+  // secretFrom on is a secret (0: all of it); a line left unfinished by a
+  // failed send is written masked when it ends.
+  void BeginSecretLine(size_t secretFrom);
+  void EndSecretLine();
   void Sent(const void* bytes, size_t size) override;
   void Received(const void* bytes, size_t size) override;
 
@@ -56,10 +65,12 @@ class ConsoleTrace final : public ByteTap {
   void Take(Direction& direction, const void* bytes, size_t size);
   void LineDone(Direction& direction);
   void CapLine(Direction& direction);
+  // secretFrom: where the stars start in raw, npos for none.
   void Write(const Direction& direction, const std::string& raw,
-             bool continued);
+             size_t secretFrom, bool continued);
   void WriteNote(const char* note);
-  void Learn(const std::string& secret);
+  // Where the line pending in direction is secret from, npos for nowhere.
+  size_t SecretFrom(const Direction& direction) const;
 
   TraceFiles& files_;
   std::unique_ptr<platform::AppendSink> file_;
@@ -68,10 +79,8 @@ class ConsoleTrace final : public ByteTap {
   Direction received_{'<'};
   // Given by the library, kept for the connection's life.
   std::vector<std::string> secrets_;
-  // Seen in the unit's output ("Password" values), a bounded number.
-  std::vector<std::string> learned_;
-  // The unit just asked for a password: the next line sent is one.
-  bool nextSentIsSecret_ = false;
+  // The sent line being marked secret from this byte on; npos outside one.
+  size_t secretLineFrom_ = std::string::npos;
 };
 
 }  // namespace rv4410

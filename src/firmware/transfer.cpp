@@ -52,7 +52,7 @@ Result UpdateFirmware(Console& console, const FirmwareAccess& access,
     const Result error = ParseErrorLine(line.c_str());
     if (error != 0) return error;
     if (EqualsNoCase(line, kPasswordPrompt)) {
-      const Result sent = console.SendLine(access.password.c_str());
+      const Result sent = console.SendSecretLine(access.password.c_str());
       if (sent != 0) return sent;
     } else if (EqualsNoCase(line, kMissingImagePrompt)) {
       return err::kFileNotFound;
