@@ -91,9 +91,19 @@ class Status:
 
 @dataclass(frozen=True)
 class Record:
-    """One logged record: raw codes; bit 15 set marks a missing value."""
+    """One logged record: raw codes; bit 15 set marks a missing value.
+
+    code0 ... code5 are the six codes by name, as the columns of
+    Unit.records(..., as_array=True) are called."""
     time: Optional[datetime.datetime]
     codes: Tuple[int, int, int, int, int, int]
+
+    code0 = property(lambda self: self.codes[0])
+    code1 = property(lambda self: self.codes[1])
+    code2 = property(lambda self: self.codes[2])
+    code3 = property(lambda self: self.codes[3])
+    code4 = property(lambda self: self.codes[4])
+    code5 = property(lambda self: self.codes[5])
 
     @classmethod
     def from_c(cls, c: r.OduPhdRecord) -> "Record":

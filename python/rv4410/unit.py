@@ -125,8 +125,10 @@ class Unit:
                 as_array: bool = False) -> Union[List[Record], Any]:
         """The logged records of ring slots start, start + 1, ... (wrapping
         after slot 14999) that the unit sends, at most count and 15000, in
-        ring order: a list of Record, or with as_array a numpy structured
-        array of fields time (int32 seconds) and code (six uint16)."""
+        ring order: a list of Record, or with as_array a flat numpy
+        structured array of fields time (int32 seconds since 1970, UTC) and
+        code0 ... code5 (uint16), named as Record's; pandas.DataFrame takes
+        it as it is."""
         if not 0 <= start < 2**32 or not 0 <= count < 2**32:
             raise ValueError("start and count are unsigned 32-bit numbers")
         ring = r.PhdRing()
@@ -264,6 +266,9 @@ def _path(path) -> bytes:
 
 def _as_array(ring, slots):
     import numpy
-    dtype = numpy.dtype([("time", "<i4"), ("code", "<u2", (6,))])
+    # One scalar field per column: a field of six would be two-dimensional,
+    # which pandas refuses.
+    dtype = numpy.dtype([("time", "<i4")] +
+                        [("code%d" % i, "<u2") for i in range(6)])
     whole = numpy.frombuffer(ring, dtype=dtype)
     return whole[numpy.asarray(slots, dtype=numpy.intp)].copy()

@@ -49,10 +49,22 @@ def test_a_log_range_across_the_wrap_comes_back_in_ring_order(unit):
     assert times[9] - times[10] == 14999 * minute
     assert all(len(r.codes) == 6 for r in records)
 
-    numpy = pytest.importorskip("numpy")
+    pytest.importorskip("numpy")
     array = unit.records(14990, 20, as_array=True)
     assert array["time"].tolist() == [int(t.timestamp()) for t in times]
-    assert numpy.array_equal(array["code"], [r.codes for r in records])
+    # Flat, as a DataFrame needs it: one scalar column per field, each
+    # named as the record's attribute that holds the same value.
+    assert array.ndim == 1
+    assert array.dtype.names == ("time",) + tuple("code%d" % i for i in range(6))
+    assert all(array.dtype[name].shape == () for name in array.dtype.names)
+    for i in range(6):
+        name = "code%d" % i
+        assert array[name].tolist() == [getattr(r, name) for r in records]
+        assert array[name].tolist() == [r.codes[i] for r in records]
+    pandas = pytest.importorskip("pandas")
+    frame = pandas.DataFrame(array)
+    assert list(frame.columns) == list(array.dtype.names)
+    assert frame["code5"].tolist() == [r.code5 for r in records]
 
 
 def test_records_beyond_what_the_unit_sends_are_not_made_up(unit):
