@@ -11,8 +11,7 @@ namespace odu {
 void AddCollectCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<fleet::CollectOptions>();
   o->db = DefaultDatabaseUrl();
-  auto* c = app.add_subcommand(
-      "collect", kCollectSummary);
+  auto* c = app.add_subcommand("collect", kCollectSummary);
   auto* units = c->add_option("--units", o->units,
                               "only these units (names, comma-separated)")
                     ->delimiter(',');

@@ -6,95 +6,90 @@
 
 namespace odu {
 
-void AddSetCommand(CLI::App& app, const CommandSink& sink) {
+namespace {
+
+void AddSetIp(CLI::App& set, const CommandSink& sink) {
   struct State {
-    std::string ipAddress{};
-    std::string ipMask{};
-    std::string ipGateway{};
-    bool ipDhcp = false;
-    std::string newPasswordFile{};
-    std::string ntpServer{};
-    uint32_t period = 0;
-    std::string mode{};
-    std::string pfail{};
-    std::string fan{};
-    std::string when{};
+    std::string address{};
+    std::string mask{};
+    std::string gateway{};
+    bool dhcp = false;
   };
   auto s = std::make_shared<State>();
-  auto* set = app.add_subcommand("set", "change one setting of the unit");
-  set->require_subcommand(0, 1);
-  auto* setIp = set->add_subcommand("ip", "network address, mask, gateway");
-  setIp->add_option("address", s->ipAddress, "IPv4 address")
+  auto* ip = set.add_subcommand("ip", "network address, mask, gateway");
+  ip->add_option("address", s->address, "IPv4 address")
       ->type_name("ADDRESS")
       ->required();
-  setIp->add_option("mask", s->ipMask, "subnet mask")
-      ->type_name("MASK")
-      ->required();
-  setIp->add_option("gateway", s->ipGateway, "default gateway")
+  ip->add_option("mask", s->mask, "subnet mask")->type_name("MASK")->required();
+  ip->add_option("gateway", s->gateway, "default gateway")
       ->type_name("GATEWAY")
       ->required();
-  setIp->add_flag("--dhcp", s->ipDhcp, "let the unit use DHCP");
-  setIp->callback(sink.Runs([s](const GlobalOptions& g) {
-    RunSetIp(g, s->ipAddress, s->ipMask, s->ipGateway, s->ipDhcp);
+  ip->add_flag("--dhcp", s->dhcp, "let the unit use DHCP");
+  ip->callback(sink.Runs([s](const GlobalOptions& g) {
+    RunSetIp(g, s->address, s->mask, s->gateway, s->dhcp);
   }));
-  auto* setPassword = set->add_subcommand(
+}
+
+void AddSetPassword(CLI::App& set, const CommandSink& sink) {
+  auto file = std::make_shared<std::string>();
+  auto* password = set.add_subcommand(
       "password",
       "the console password: asked twice on the terminal, or the first "
       "line of --file");
-  setPassword
-      ->add_option("--file", s->newPasswordFile,
-                   "file whose first line is the new password")
+  password
+      ->add_option("--file", *file, "file whose first line is the new password")
       ->type_name("FILE");
-  setPassword->callback(sink.Runs(
-      [s](const GlobalOptions& g) { RunSetPassword(g, s->newPasswordFile); }));
-  auto* setNtp = set->add_subcommand(
-      "ntp",
-      "time server address or name; the status read back tells "
-      "whether the unit took it");
-  setNtp->add_option("server", s->ntpServer, "address or name")
-      ->type_name("SERVER")
-      ->required();
-  setNtp->callback(
-      sink.Runs([s](const GlobalOptions& g) { RunSetNtp(g, s->ntpServer); }));
-  auto* setPeriod = set->add_subcommand("period", "seconds between records");
-  setPeriod->add_option("seconds", s->period, "the period")
-      ->type_name("SECONDS")
-      ->required();
-  setPeriod->callback(
-      sink.Runs([s](const GlobalOptions& g) { RunSetPeriod(g, s->period); }));
-  auto* setMode = set->add_subcommand(
-      "mode",
-      "logging s->mode: L (the ring overwrites) or S (stops s->when full)");
-  setMode->add_option("mode", s->mode, "L or S")
-      ->type_name("L|S")
-      ->required()
+  password->callback(
+      sink.Runs([file](const GlobalOptions& g) { RunSetPassword(g, *file); }));
+}
+
+// A setting of one value, the command's one positional.
+template <typename T, typename Run>
+CLI::Option* AddSetValue(CLI::App& set, const CommandSink& sink,
+                         const char* name, const char* help,
+                         const char* positional, const char* valueHelp,
+                         const char* type, Run run) {
+  auto value = std::make_shared<T>();
+  auto* command = set.add_subcommand(name, help);
+  CLI::Option* option = command->add_option(positional, *value, valueHelp)
+                            ->type_name(type)
+                            ->required();
+  command->callback(
+      sink.Runs([value, run](const GlobalOptions& g) { run(g, *value); }));
+  return option;
+}
+
+}  // namespace
+
+void AddSetCommand(CLI::App& app, const CommandSink& sink) {
+  auto* set = app.add_subcommand("set", "change one setting of the unit");
+  set->require_subcommand(0, 1);
+  AddSetIp(*set, sink);
+  AddSetPassword(*set, sink);
+  AddSetValue<std::string>(*set, sink, "ntp",
+                           "time server address or name; the status read "
+                           "back tells whether the unit took it",
+                           "server", "address or name", "SERVER", RunSetNtp);
+  AddSetValue<uint32_t>(*set, sink, "period", "seconds between records",
+                        "seconds", "the period", "SECONDS", RunSetPeriod);
+  AddSetValue<std::string>(
+      *set, sink, "mode",
+      "logging mode: L (the ring overwrites) or S (stops when full)", "mode",
+      "L or S", "L|S", RunSetMode)
       ->check(CLI::IsMember({"L", "S"}, CLI::ignore_case));
-  setMode->callback(
-      sink.Runs([s](const GlobalOptions& g) { RunSetMode(g, s->mode); }));
-  auto* setPfail = set->add_subcommand(
-      "pfail", "after a power failure: C (continue) or H (halt)");
-  setPfail->add_option("pfail", s->pfail, "C or H")
-      ->type_name("C|H")
-      ->required()
+  AddSetValue<std::string>(*set, sink, "pfail",
+                           "after a power failure: C (continue) or H (halt)",
+                           "pfail", "C or H", "C|H", RunSetPfail)
       ->check(CLI::IsMember({"C", "H"}, CLI::ignore_case));
-  setPfail->callback(
-      sink.Runs([s](const GlobalOptions& g) { RunSetPfail(g, s->pfail); }));
-  auto* setFan = set->add_subcommand("fan", "fan control: H, R or A");
-  setFan->add_option("fan", s->fan, "H (high), R (regulated) or A (auto)")
-      ->type_name("H|R|A")
-      ->required()
+  AddSetValue<std::string>(*set, sink, "fan", "fan control: H, R or A", "fan",
+                           "H (high), R (regulated) or A (auto)", "H|R|A",
+                           RunSetFan)
       ->check(CLI::IsMember({"H", "R", "A"}, CLI::ignore_case));
-  setFan->callback(
-      sink.Runs([s](const GlobalOptions& g) { RunSetFan(g, s->fan); }));
-  auto* setTime = set->add_subcommand(
-      "time",
-      "the unit's clock: now, seconds since 1970, or a UTC time "
-      "such as 2024-03-05T07:08:09Z");
-  setTime->add_option("when", s->when, "now, seconds or a UTC time")
-      ->type_name("WHEN")
-      ->required();
-  setTime->callback(
-      sink.Runs([s](const GlobalOptions& g) { RunSetTime(g, s->when); }));
+  AddSetValue<std::string>(*set, sink, "time",
+                           "the unit's clock: now, seconds since 1970, or a "
+                           "UTC time such as 2024-03-05T07:08:09Z",
+                           "when", "now, seconds or a UTC time", "WHEN",
+                           RunSetTime);
 }
 
 void AddControlCommand(CLI::App& app, const CommandSink& sink) {

@@ -7,67 +7,66 @@
 
 namespace odu {
 
-void AddSensorsCommand(CLI::App& app, const CommandSink& sink) {
-  struct State {
-    std::string sensorsOutput{};
-    SensorEdit edit{};
-    std::optional<int> defaultChannel{};
-    int adjustChannel = 0;
-    std::vector<float> adjustValues{};
-    bool adjustDry = false;
-  };
-  auto s = std::make_shared<State>();
-  auto* sensors = app.add_subcommand("sensors", "the six calibration records");
-  sensors->require_subcommand(0, 1);
-  auto* sensorsGet = sensors->add_subcommand("get", "read the records");
-  sensorsGet
-      ->add_option("-o,--output", s->sensorsOutput,
-                   "write them to FILE as JSON (for set --file)")
-      ->type_name("FILE");
-  sensorsGet->callback(sink.Runs(
-      [s](const GlobalOptions& g) { RunSensorsGet(g, s->sensorsOutput); }));
+namespace {
 
-  auto* sensorsSet = sensors->add_subcommand(
+void AddSensorsGet(CLI::App& sensors, const CommandSink& sink) {
+  auto output = std::make_shared<std::string>();
+  auto* get = sensors.add_subcommand("get", "read the records");
+  get->add_option("-o,--output", *output,
+                  "write them to FILE as JSON (for set --file)")
+      ->type_name("FILE");
+  get->callback(sink.Runs(
+      [output](const GlobalOptions& g) { RunSensorsGet(g, *output); }));
+}
+
+void AddSensorsSet(CLI::App& sensors, const CommandSink& sink) {
+  auto edit = std::make_shared<SensorEdit>();
+  auto* set = sensors.add_subcommand(
       "set",
       "write records from a JSON file, or change fields of one record; "
       "checksums are recomputed (asks first; --yes)");
-  sensorsSet
-      ->add_option("--file", s->edit.file,
-                   "six records as `sensors get -o` writes them")
+  set->add_option("--file", edit->file,
+                  "six records as `sensors get -o` writes them")
       ->type_name("FILE");
-  sensorsSet->add_option("--channel", s->edit.channel, "record to change")
+  set->add_option("--channel", edit->channel, "record to change")
       ->type_name("N")
       ->check(CLI::Range(0, 5));
-  sensorsSet->add_option("--range-low", s->edit.rangeLow, "value of code 0")
+  set->add_option("--range-low", edit->rangeLow, "value of code 0")
       ->type_name("VALUE");
-  sensorsSet
-      ->add_option("--range-high", s->edit.rangeHigh, "value of code 4096")
+  set->add_option("--range-high", edit->rangeHigh, "value of code 4096")
       ->type_name("VALUE");
-  sensorsSet->add_option("--offset", s->edit.offset, "additive adjustment")
+  set->add_option("--offset", edit->offset, "additive adjustment")
       ->type_name("VALUE");
-  sensorsSet->add_option("--gain", s->edit.gain, "factor of the adjustment")
+  set->add_option("--gain", edit->gain, "factor of the adjustment")
       ->type_name("VALUE");
-  sensorsSet
-      ->add_option("--zero-code", s->edit.zeroCode,
-                   "code subtracted on channel 5")
+  set->add_option("--zero-code", edit->zeroCode, "code subtracted on channel 5")
       ->type_name("CODE")
       ->check(CLI::Range(0u, 4095u));
-  sensorsSet->callback(
-      sink.Runs([s](const GlobalOptions& g) { RunSensorsSet(g, s->edit); }));
+  set->callback(
+      sink.Runs([edit](const GlobalOptions& g) { RunSensorsSet(g, *edit); }));
+}
 
-  auto* sensorsDefault = sensors->add_subcommand(
+void AddSensorsDefault(CLI::App& sensors, const CommandSink& sink) {
+  auto channel = std::make_shared<std::optional<int>>();
+  auto* fill = sensors.add_subcommand(
       "default",
       "write the factory record of one channel, or of all (asks first; "
       "--yes)");
-  sensorsDefault
-      ->add_option("--channel", s->defaultChannel, "only this channel")
+  fill->add_option("--channel", *channel, "only this channel")
       ->type_name("N")
       ->check(CLI::Range(0, 5));
-  sensorsDefault->callback(sink.Runs([s](const GlobalOptions& g) {
-    RunSensorsDefault(g, s->defaultChannel);
-  }));
+  fill->callback(sink.Runs(
+      [channel](const GlobalOptions& g) { RunSensorsDefault(g, *channel); }));
+}
 
-  auto* sensorsAdjust = sensors->add_subcommand(
+void AddSensorsAdjust(CLI::App& sensors, const CommandSink& sink) {
+  struct State {
+    int channel = 0;
+    std::vector<float> values{};
+    bool dryRun = false;
+  };
+  auto s = std::make_shared<State>();
+  auto* adjust = sensors.add_subcommand(
       "adjust",
       "two-point adjustment of one channel, written to the unit.\n"
       "Channels 0, 2, 3, 4: X1 X2 Y1 Y2 (two readings, then the reference "
@@ -76,18 +75,29 @@ void AddSensorsCommand(CLI::App& app, const CommandSink& sink) {
       "(the raw code seen and the code it should give). Equal readings, or "
       "values whose fit is no number, are refused before anything is "
       "sent; asks first (--yes) unless --dry-run.");
-  sensorsAdjust->add_option("channel", s->adjustChannel, "channel 0 to 5")
+  adjust->add_option("channel", s->channel, "channel 0 to 5")
       ->type_name("CHANNEL")
       ->required()
       ->check(CLI::Range(0, 5));
-  sensorsAdjust->add_option("values", s->adjustValues, "the channel's values")
+  adjust->add_option("values", s->values, "the channel's values")
       ->type_name("VALUE")
       ->required();
-  sensorsAdjust->add_flag("--dry-run", s->adjustDry,
-                          "show the fitted record without writing it");
-  sensorsAdjust->callback(sink.Runs([s](const GlobalOptions& g) {
-    RunSensorsAdjust(g, s->adjustChannel, s->adjustValues, s->adjustDry);
+  adjust->add_flag("--dry-run", s->dryRun,
+                   "show the fitted record without writing it");
+  adjust->callback(sink.Runs([s](const GlobalOptions& g) {
+    RunSensorsAdjust(g, s->channel, s->values, s->dryRun);
   }));
+}
+
+}  // namespace
+
+void AddSensorsCommand(CLI::App& app, const CommandSink& sink) {
+  auto* sensors = app.add_subcommand("sensors", "the six calibration records");
+  sensors->require_subcommand(0, 1);
+  AddSensorsGet(*sensors, sink);
+  AddSensorsSet(*sensors, sink);
+  AddSensorsDefault(*sensors, sink);
+  AddSensorsAdjust(*sensors, sink);
 }
 
 void AddTextCommand(CLI::App& app, const CommandSink& sink) {

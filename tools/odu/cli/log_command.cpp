@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "command_support.h"
 #include "command_runs.h"
+#include "command_support.h"
 #include "failure.h"
 #include "log_download.h"
 #include "records.h"

@@ -136,18 +136,10 @@ std::string MissingCommand(CLI::App& app) {
   return path + " needs a command: " + names;
 }
 
-int Run(int argc, char** argv) {
-  GlobalOptions g;
-  Action action;
-
-  CLI::App app(kDescription, "odu");
-  app.formatter(MakeHelpFormatter());
-  app.footer(kFooter);
-  app.require_subcommand(0, 1);
-  app.fallthrough();
-  app.set_version_flag("--version", ODU_TOOL_VERSION);
-  AddCompletionTableFlag(app);
-
+// Every command, `help` with the words it was given and where its status
+// goes.
+void AddCommands(CLI::App& app, GlobalOptions& g, Action& action,
+                 std::vector<std::string>& helpWords, int& helpStatus) {
   AddGlobalOptions(app, g);
   const CommandSink sink(g, action);
   AddStatusCommand(app, sink);
@@ -164,43 +156,33 @@ int Run(int argc, char** argv) {
   AddPortsCommand(app, sink);
   AddUnitsCommand(app, sink);
 
-  std::vector<std::string> helpWords;
   auto* help = app.add_subcommand("help", "help for the tool or a command");
   help->add_option("command", helpWords, "the command's words")
       ->type_name("COMMAND");
-  int helpStatus = -1;
   help->callback([&] { helpStatus = ShowHelpOf(app, helpWords); });
 
   AddCollectCommand(app, action);
   AddServeCommand(app, action);
+}
 
-  const bool jsonErrors = WantsJson(argc, argv);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    // --help, --version and --completion-table end the run with 0.
-    if (e.get_exit_code() == 0) return app.exit(e);
-    // The parser's own exit numbers (105, 106, ...) are not the tool's
-    // documented status.
-    const std::string mistyped = MistypedCommand(app, argc, argv);
-    if (jsonErrors)
-      Report(true, "usage", nullptr, mistyped.empty() ? e.what() : mistyped);
-    else if (!mistyped.empty())
-      std::cerr << "odu: " << mistyped << '\n';
-    else
-      app.exit(e);
-    return kExitUsage;
-  }
-  if (helpStatus >= 0) return helpStatus;
-  if (!action) {
-    if (jsonErrors)
-      Report(true, "usage", nullptr, MissingCommand(app));
-    else
-      std::cerr << "odu: " << MissingCommand(app)
-                << "\nRun with --help for more information.\n";
-    return kExitUsage;
-  }
+// A command line the parser refused; --help, --version and
+// --completion-table end the run this way too, with 0.
+int ParseEnded(CLI::App& app, const CLI::ParseError& e, int argc, char** argv,
+               bool jsonErrors) {
+  if (e.get_exit_code() == 0) return app.exit(e);
+  // The parser's own exit numbers (105, 106, ...) are not the tool's
+  // documented status.
+  const std::string mistyped = MistypedCommand(app, argc, argv);
+  if (jsonErrors)
+    Report(true, "usage", nullptr, mistyped.empty() ? e.what() : mistyped);
+  else if (!mistyped.empty())
+    std::cerr << "odu: " << mistyped << '\n';
+  else
+    app.exit(e);
+  return kExitUsage;
+}
 
+int RunAction(GlobalOptions& g, const Action& action, bool jsonErrors) {
   try {
     ApplyNamedUnit(g);
     ApplyLibrarySettings(g);
@@ -218,6 +200,39 @@ int Run(int argc, char** argv) {
     Report(jsonErrors, "failure", nullptr, e.what());
     return kExitFailure;
   }
+}
+
+int Run(int argc, char** argv) {
+  GlobalOptions g;
+  Action action;
+  std::vector<std::string> helpWords;
+  int helpStatus = -1;
+
+  CLI::App app(kDescription, "odu");
+  app.formatter(MakeHelpFormatter());
+  app.footer(kFooter);
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  app.set_version_flag("--version", ODU_TOOL_VERSION);
+  AddCompletionTableFlag(app);
+  AddCommands(app, g, action, helpWords, helpStatus);
+
+  const bool jsonErrors = WantsJson(argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return ParseEnded(app, e, argc, argv, jsonErrors);
+  }
+  if (helpStatus >= 0) return helpStatus;
+  if (!action) {
+    if (jsonErrors)
+      Report(true, "usage", nullptr, MissingCommand(app));
+    else
+      std::cerr << "odu: " << MissingCommand(app)
+                << "\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  return RunAction(g, action, jsonErrors);
 }
 
 }  // namespace

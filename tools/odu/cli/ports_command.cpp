@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "command_support.h"
 #include "command_runs.h"
+#include "command_support.h"
 #include "host_system.h"
 
 namespace odu {

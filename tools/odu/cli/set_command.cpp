@@ -7,8 +7,8 @@
 #include <functional>
 #include <iostream>
 
-#include "command_support.h"
 #include "command_runs.h"
+#include "command_support.h"
 #include "failure.h"
 #include "terminal.h"
 

@@ -1,14 +1,13 @@
-#include "command_runs.h"
-
 #include <cmath>
 #include <iostream>
 
+#include "command_runs.h"
 #include "command_support.h"
 #include "failure.h"
 #include "format.h"
 #include "image_diagnosis.h"
-#include "progress_bar.h"
 #include "message_window.h"
+#include "progress_bar.h"
 #include "records.h"
 #include "terminal.h"
 

@@ -1,8 +1,8 @@
 // `odu units`: the named units of the units file.
 #include <iostream>
 
-#include "command_support.h"
 #include "command_runs.h"
+#include "command_support.h"
 #include "units_config.h"
 
 namespace odu {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "command_support.h"
 #include "command_runs.h"
+#include "command_support.h"
 #include "failure.h"
 #include "measure_loop.h"
 #include "records.h"

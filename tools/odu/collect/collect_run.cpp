@@ -7,15 +7,14 @@
 #include <iostream>
 #include <memory>
 
+#include "export.h"
 #include "failure.h"
 #include "format.h"
-#include "export.h"
 #include "scheduler.h"
 
 namespace odu::collect {
 
 namespace {
-
 
 std::vector<UnitConfig> SelectUnits(const CollectOptions& o,
                                     const std::string& path) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "units_config.h"
 #include "store.h"
+#include "units_config.h"
 #include "visit.h"
 
 namespace odu::collect {

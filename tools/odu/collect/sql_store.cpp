@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/result_codes.h"
 #include "failure.h"
 #include "format.h"
-#include "base/result_codes.h"
 #include "schema.h"
 
 namespace odu::collect {

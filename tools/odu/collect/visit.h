@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "units_config.h"
 #include "store.h"
+#include "units_config.h"
 
 namespace odu::collect {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "units_config.h"
 #include "reader.h"
+#include "units_config.h"
 
 namespace odu::serve {
 

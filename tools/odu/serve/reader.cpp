@@ -166,6 +166,37 @@ std::optional<std::string> Reader::Serial(const std::string& name) {
   return std::string();  // visited, never answered with its status
 }
 
+namespace {
+
+// A unit's entry of the fleet, made with every field null when new.
+Json& FleetEntry(std::map<std::string, Json>& units, const std::string& name) {
+  Json& u = units[name];
+  if (u.is_null())
+    u = {{"name", name},         {"serial", nullptr},
+         {"model", nullptr},     {"firmware", nullptr},
+         {"lastVisit", nullptr}, {"lastSuccess", nullptr},
+         {"status", nullptr}};
+  return u;
+}
+
+// The entries by name, each told whether it fails and whether it is stale.
+Json FleetList(std::map<std::string, Json>& units,
+               const std::map<std::string, int64_t>& lastSuccess, int64_t now,
+               int64_t staleAfterS) {
+  Json list = Json::array();
+  for (auto& [name, u] : units) {
+    const Json& last = u["lastVisit"];
+    u["failing"] = last.is_object() && last["result"] != 0;
+    const auto success = lastSuccess.find(name);
+    u["stale"] =
+        success == lastSuccess.end() || now - success->second > staleAfterS;
+    list.push_back(std::move(u));
+  }
+  return list;
+}
+
+}  // namespace
+
 Json Reader::Fleet(int64_t now, int64_t staleAfterS) {
   Session session(*this);
   return FleetLocked(now, staleAfterS, std::nullopt);
@@ -187,13 +218,7 @@ Json Reader::FleetLocked(int64_t now, int64_t staleAfterS,
 
   std::map<std::string, Json> units;
   const auto entry = [&](const std::string& name) -> Json& {
-    Json& u = units[name];
-    if (u.is_null())
-      u = {{"name", name},         {"serial", nullptr},
-           {"model", nullptr},     {"firmware", nullptr},
-           {"lastVisit", nullptr}, {"lastSuccess", nullptr},
-           {"status", nullptr}};
-    return u;
+    return FleetEntry(units, name);
   };
   db_->QueryEach(
       "SELECT v.unit, v.serial, " + visitColumns +
@@ -232,16 +257,7 @@ Json Reader::FleetLocked(int64_t now, int64_t staleAfterS,
                    u["firmware"] = TextOrNull(row[3]);
                  });
 
-  Json list = Json::array();
-  for (auto& [name, u] : units) {
-    const Json& last = u["lastVisit"];
-    u["failing"] = last.is_object() && last["result"] != 0;
-    const auto success = lastSuccess.find(name);
-    u["stale"] =
-        success == lastSuccess.end() || now - success->second > staleAfterS;
-    list.push_back(std::move(u));
-  }
-  return list;
+  return FleetList(units, lastSuccess, now, staleAfterS);
 }
 
 std::optional<Json> Reader::Unit(const std::string& name, int64_t now,

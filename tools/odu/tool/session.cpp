@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iostream>
 
-#include "process_environment.h"
 #include "failure.h"
 #include "host_system.h"
+#include "process_environment.h"
 #include "terminal.h"
 #include "units_config.h"
 

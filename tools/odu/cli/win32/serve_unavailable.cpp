@@ -1,7 +1,7 @@
 // The dashboard reads the collector's database, which this build cannot
 // open; the command still exists so that a script learns why.
-#include "failure.h"
 #include "command_line.h"
+#include "failure.h"
 
 namespace odu {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "process_environment.h"
 #include "host_system.h"
+#include "process_environment.h"
 
 namespace odu {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "process_environment.h"
 #include "host_system.h"
+#include "process_environment.h"
 
 namespace odu {
 
