@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/result.h"
+#include "link/link.h"
 #include "platform/services.h"
 
 namespace rv4410 {
@@ -68,6 +69,20 @@ class LowSpeedWatch {
   bool slow_ = false;
   int64_t windowStart_ = 0;
   size_t bytes_ = 0;
+};
+
+// A link whose receives the watch counts: each call starts its window over,
+// a long operation pauses it.
+class WatchedLink : public Link {
+ public:
+  void CallStarts() override { lowSpeed_.Restart(); }
+  void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
+
+ protected:
+  WatchedLink(const platform::Services& services, LowSpeedLimit limit)
+      : lowSpeed_(services, limit) {}
+
+  LowSpeedWatch lowSpeed_;
 };
 
 }  // namespace rv4410

@@ -13,7 +13,7 @@ constexpr int kLineGapMs = 50;
 
 SerialLink::SerialLink(const platform::Services& services, ByteTap& tap,
                        LowSpeedLimit lowSpeed)
-    : services_(services), tap_(tap), lowSpeed_(services, lowSpeed) {}
+    : WatchedLink(services, lowSpeed), services_(services), tap_(tap) {}
 
 SerialLink::~SerialLink() = default;
 

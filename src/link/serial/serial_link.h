@@ -11,7 +11,7 @@
 
 namespace rv4410 {
 
-class SerialLink final : public Link {
+class SerialLink final : public WatchedLink {
  public:
   // The services must outlive the link; each is looked up at its use.
   SerialLink(const platform::Services& services, ByteTap& tap,
@@ -32,8 +32,6 @@ class SerialLink final : public Link {
   void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
-  void CallStarts() override { lowSpeed_.Restart(); }
-  void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
  private:
   // Marks the link broken when a failure leaves part of a line with the
@@ -52,7 +50,6 @@ class SerialLink final : public Link {
   uint8_t buffer_[4096];
   size_t begin_ = 0;
   size_t end_ = 0;
-  LowSpeedWatch lowSpeed_;
 };
 
 }  // namespace rv4410

@@ -15,10 +15,10 @@ constexpr uint8_t kTelnetIac = 255;
 
 TelnetLink::TelnetLink(const platform::Services& services, ByteTap& tap,
                        int sendTimeoutMs, LowSpeedLimit lowSpeed)
-    : services_(services),
+    : WatchedLink(services, lowSpeed),
+      services_(services),
       tap_(tap),
-      sendTimeoutMs_(sendTimeoutMs),
-      lowSpeed_(services, lowSpeed) {}
+      sendTimeoutMs_(sendTimeoutMs) {}
 
 TelnetLink::~TelnetLink() = default;
 

@@ -15,7 +15,7 @@
 
 namespace rv4410 {
 
-class TelnetLink final : public Link, private TelnetReplySink {
+class TelnetLink final : public WatchedLink, private TelnetReplySink {
  public:
   // sendTimeoutMs bounds each wait for room to send.
   // The services must outlive the link; their connector is looked up at
@@ -34,8 +34,6 @@ class TelnetLink final : public Link, private TelnetReplySink {
   void Consume(size_t count) override;
   Result PeerAddress(std::string* address) override;
   void Close() override;
-  void CallStarts() override { lowSpeed_.Restart(); }
-  void LongOperation(bool running) override { lowSpeed_.Suspend(running); }
 
   // Bytes receivable at once, buffered ones included.
   Result Available(size_t* count);
@@ -73,7 +71,6 @@ class TelnetLink final : public Link, private TelnetReplySink {
   int answers_ = 0;
   Result answerFailure_ = 0;
   bool reset_ = false;
-  LowSpeedWatch lowSpeed_;
 };
 
 }  // namespace rv4410
