@@ -6,23 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "link/telnet/telnet_codes.h"
+
 namespace odusim {
 
-namespace telnet {
-inline constexpr uint8_t kIac = 255;
-inline constexpr uint8_t kDont = 254;
-inline constexpr uint8_t kDo = 253;
-inline constexpr uint8_t kWont = 252;
-inline constexpr uint8_t kWill = 251;
-inline constexpr uint8_t kSb = 250;
-inline constexpr uint8_t kEraseLine = 248;
-inline constexpr uint8_t kEraseChar = 247;
-inline constexpr uint8_t kAreYouThere = 246;
-inline constexpr uint8_t kSe = 240;
-inline constexpr uint8_t kEcho = 1;
-inline constexpr uint8_t kSuppressGoAhead = 3;
-inline constexpr uint8_t kTerminalType = 24;
-}  // namespace telnet
+namespace telnet = ::rv4410::telnet;
 
 struct TelnetEvent {
   enum class Kind {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/telnet/telnet_codes.h"
+
 namespace rv4410 {
 
 class TelnetReplySink {
@@ -14,21 +16,6 @@ class TelnetReplySink {
   // One reply, sent as one send on the connection.
   virtual void SendReply(const uint8_t* bytes, size_t size) = 0;
 };
-
-namespace telnet {
-inline constexpr uint8_t kIac = 255;
-inline constexpr uint8_t kDont = 254;
-inline constexpr uint8_t kDo = 253;
-inline constexpr uint8_t kWont = 252;
-inline constexpr uint8_t kWill = 251;
-inline constexpr uint8_t kSb = 250;
-inline constexpr uint8_t kSe = 240;
-inline constexpr uint8_t kEcho = 1;
-inline constexpr uint8_t kSuppressGoAhead = 3;
-inline constexpr uint8_t kTerminalType = 24;
-inline constexpr uint8_t kTerminalTypeIs = 0;
-inline constexpr uint8_t kTerminalTypeSend = 1;
-}  // namespace telnet
 
 class CProtocolRx {
  public:

@@ -7,12 +7,6 @@
 
 namespace rv4410 {
 
-namespace {
-
-constexpr uint8_t kTelnetIac = 255;
-
-}  // namespace
-
 TelnetLink::TelnetLink(const platform::Services& services, ByteTap& tap,
                        int sendTimeoutMs, LowSpeedLimit lowSpeed)
     : WatchedLink(services, lowSpeed),
@@ -127,7 +121,7 @@ Result TelnetLink::SendLine(const char* text, int byteTimeoutMs) {
   if (answerFailure_ != 0) return answerFailure_;
   const size_t length = std::strlen(text);
   if (length > kMaxLineText) return err::kInvalidParameter;
-  if (std::memchr(text, kTelnetIac, length)) return err::kInvalidParameter;
+  if (std::memchr(text, telnet::kIac, length)) return err::kInvalidParameter;
 
   char buffer[kLineBufferSize];
   // Drain what the unit sent unasked; neither the line reader nor the Telnet
