@@ -1,5 +1,5 @@
-// What the session harnesses share: a clock whose waits take no time, a
-// trace sink kept in memory, the fuzz input cut into the runs a unit sends
+// What the session harnesses share: the tests' fake clock, a trace sink
+// kept in memory, the fuzz input cut into the runs a unit sends
 // (the first bytes say where the cuts fall) and the one command a session
 // runs after its login.
 #pragma once
@@ -12,23 +12,16 @@
 #include <memory>
 #include <string>
 
+#include "common/fake_services.h"
 #include "connection/odu_net.h"
 #include "platform/append_file.h"
-#include "platform/clock.h"
 
 namespace rv4410::fuzzing {
 
-class FakeClock final : public platform::Clock {
+class FakeClock final : public testing::FakeClock {
  public:
-  int64_t MonotonicMs() override { return now_; }
-  void SleepMs(int ms) override { now_ += ms; }
-  int64_t UnixSeconds() override { return 1700000000 + now_ / 1000; }
-  long TimeZoneOffsetSeconds() override { return 0; }
   // Each read that finds nothing stands for a wait of its whole bound.
-  void Pass(int ms) { now_ += ms; }
-
- private:
-  int64_t now_ = 0;
+  void Pass(int ms) { Advance(ms); }
 };
 
 class MemorySink final : public platform::AppendSink {

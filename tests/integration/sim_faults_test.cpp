@@ -11,9 +11,12 @@
 
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
+#include "common/test_constants.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kUnitPassword;
 
 using testing::RawConsole;
 
@@ -58,7 +61,7 @@ TEST_P(UnitFault, MisbehavesAsDescribed) {
   c->ReadThrough("molva login: ");
   c->Send("odu\n");
   c->ReadThrough("PASSWORD\t: ");
-  c->Send("secret\n");
+  c->Send(std::string(kUnitPassword) + "\n");
   c->ReadThrough("ODU> ");
   GetParam().check(*c);
 }

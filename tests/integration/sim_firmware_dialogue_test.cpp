@@ -14,9 +14,13 @@
 
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
+#include "common/test_constants.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kFirmwarePassword;
+using test_constants::kUnitPassword;
 
 using testing::RawConsole;
 
@@ -55,7 +59,7 @@ TEST_P(FirmwareDialogue, AnswersInTheFormTheInstallReads) {
   ASSERT_NE(sim, nullptr);
   auto c = RawConsole::Tcp(sim->telnetPort());
   ASSERT_NE(c, nullptr);
-  c->Login("secret");
+  c->Login(kUnitPassword);
   c->Send("DLFIRM\n");
   EXPECT_EQ(c->ReadThrough("Password: "), "DLFIRM\r\nPassword: ");
   const std::string password = GetParam().password;
@@ -72,12 +76,12 @@ TEST_P(FirmwareDialogue, AnswersInTheFormTheInstallReads) {
 INSTANTIATE_TEST_SUITE_P(
     Images, FirmwareDialogue,
     ::testing::Values(
-        DialogueCase{"Installed", GoodImage(), "mapleton",
+        DialogueCase{"Installed", GoodImage(), kFirmwarePassword,
                      R"((Writing flash \(\d+%\)\r\n){11})"
                      R"(Firmware installed, restart pending\r\nODU> )"},
-        DialogueCase{"NoImage", "", "mapleton",
+        DialogueCase{"NoImage", "", kFirmwarePassword,
                      R"(system\.bin: not found\r\nODU> )"},
-        DialogueCase{"BadImage", std::string(260, 'x'), "mapleton",
+        DialogueCase{"BadImage", std::string(260, 'x'), kFirmwarePassword,
                      R"(! 3: bad image\r\nODU> )"},
         DialogueCase{"WrongPassword", GoodImage(), "maple",
                      R"(! 5: access denied\r\nODU> )"}),

@@ -12,9 +12,13 @@
 #include "common/raw_console.h"
 #include "common/sim_program.h"
 #include "common/temp_folder.h"
+#include "common/test_constants.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kFirmwarePassword;
+using test_constants::kUnitPassword;
 
 using rv4410::testing::TempFolder;
 using testing::RawConsole;
@@ -47,19 +51,19 @@ TEST(OduSimPasswords, ComeFromTheFileTheOptionOrTheEnvironment) {
        {{"ODU_SIM_PASSWORD", "from-env"},
         {"ODU_SIM_FIRMWARE_PASSWORD", "fw-env"}},
        "from-env",
-       "secret",
+       kUnitPassword,
        "fw-env"},
       {{"--password", "from-argv"},
        {{"ODU_SIM_PASSWORD", "from-env"}},
        "from-argv",
        "from-env",
-       "mapleton"},
+       kFirmwarePassword},
       // An empty variable is unset.
       {{},
        {{"ODU_SIM_PASSWORD", ""}, {"ODU_SIM_FIRMWARE_PASSWORD", ""}},
-       "secret",
+       kUnitPassword,
        "",
-       "mapleton"},
+       kFirmwarePassword},
   };
   for (Case& c : cases) {
     std::vector<std::string> args = {"--telnet", "127.0.0.1:0"};

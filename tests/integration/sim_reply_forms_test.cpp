@@ -12,10 +12,13 @@
 
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
+#include "common/test_constants.h"
 #include "rv4410.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kUnitPassword;
 
 using testing::RawConsole;
 
@@ -30,7 +33,7 @@ class ReplyForms : public testing::SimTest {
     SimTest::SetUp();
     console_ = RawConsole::Tcp(port());
     ASSERT_NE(console_, nullptr);
-    console_->Login("secret");
+    console_->Login(kUnitPassword);
   }
   std::unique_ptr<RawConsole> console_;
 };

@@ -11,9 +11,12 @@
 
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
+#include "common/test_constants.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kUnitPassword;
 
 using testing::RawConsole;
 
@@ -56,7 +59,7 @@ TEST_F(SerialConsole, LoginEchoAndLogoutTranscript) {
   std::vector<Step> steps = {{"\n", "\r\nmolva login: "}};
   Type(&steps, "odu");
   steps.push_back({"\n", "\r\nPASSWORD\t: "});
-  Type(&steps, "secret");
+  Type(&steps, kUnitPassword);
   steps.push_back({"\n", "\r\nModel\t\t: RV44-10\r\n", true});
   // Already logged in: an empty line shows the prompt again.
   steps.push_back({"\n", "\r\nODU> "});
@@ -88,7 +91,7 @@ TEST_F(SerialConsole, SharesTheUnitWithTheTelnetConsole) {
                  {"APM 300, cafe\n", "APM 300, cafe\r\nODU> "}});
   auto telnet = RawConsole::Tcp(port());
   ASSERT_NE(telnet, nullptr);
-  telnet->Login("secret");
+  telnet->Login(kUnitPassword);
   EXPECT_EQ(telnet->Command("APM 300"), "300: 0000cafe\r\nODU> ");
 }
 

@@ -22,9 +22,12 @@
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
 #include "common/sim_program.h"
+#include "common/test_constants.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kUnitPassword;
 
 using testing::RawConsole;
 
@@ -69,7 +72,7 @@ TEST_P(StateRoundTrip, WhatACommandSetsTheReadsShow) {
   ASSERT_NE(sim, nullptr);
   auto c = RawConsole::Tcp(sim->telnetPort());
   ASSERT_NE(c, nullptr);
-  c->Login("secret");
+  c->Login(kUnitPassword);
   for (const char* command : GetParam().commands)
     ASSERT_EQ(c->Command(command), "ODU> ") << command;
   const std::string reply = c->Command(GetParam().query);
@@ -151,7 +154,7 @@ TEST(UnitClock, StartedUnitLogsOneRecordAPeriod) {
   ASSERT_NE(sim, nullptr);
   auto c = RawConsole::Tcp(sim->telnetPort());
   ASSERT_NE(c, nullptr);
-  c->Login("secret");
+  c->Login(kUnitPassword);
   ASSERT_EQ(c->Command("PERIOD 30"), "ODU> ");
   ASSERT_EQ(c->Command("START Now"), "ODU> ");
   *now += 95;
@@ -172,7 +175,7 @@ TEST(UnitSeed, SameSeedSameRingOtherSeedOtherRing) {
     options.seed = seed;
     auto sim = testing::StartSim(options);
     auto c = RawConsole::Tcp(sim->telnetPort());
-    c->Login("secret");
+    c->Login(kUnitPassword);
     return c->Command("LOG 100, 20") + c->Command("STATUS").substr(0, 80);
   };
   EXPECT_EQ(ring(7), ring(7));
@@ -183,11 +186,12 @@ TEST(ConsolePassword, ANewPasswordIsTheOneTheLoginTakes) {
   auto sim = testing::StartSim();
   ASSERT_NE(sim, nullptr);
   auto admin = RawConsole::Tcp(sim->telnetPort());
-  admin->Login("secret");
+  admin->Login(kUnitPassword);
   ASSERT_EQ(admin->Command("PASSWORD n3w"), "ODU> ");
   for (const auto& [password, answer] :
        std::vector<std::pair<std::string, std::string>>{
-           {"secret", "Incorrect Password. Please try again\r\nmolva login: "},
+           {kUnitPassword,
+            "Incorrect Password. Please try again\r\nmolva login: "},
            {"n3w", "\r\nODU> "}}) {
     auto c = RawConsole::Tcp(sim->telnetPort());
     c->ReadThrough("molva login: ");
@@ -213,7 +217,7 @@ TEST(StateFile, SurvivesARestart) {
     auto sim = testing::StartSim(options);
     ASSERT_NE(sim, nullptr);
     auto c = RawConsole::Tcp(sim->telnetPort());
-    c->Login("secret");
+    c->Login(kUnitPassword);
     for (const char* command :
          {"PERIOD 45", "MODE S", "FAN R", "NTP time.example.org",
           "SETIP 10.0.0.7, 255.0.0.0, 10.0.0.1, 1", "APM 300, 0badf00d",
@@ -269,7 +273,7 @@ TEST(OduSimProgram, StopsOnSigintAndSigtermAndWritesItsState) {
     if (sim.port() != 0) {
       auto c = RawConsole::Tcp(sim.port());
       ASSERT_NE(c, nullptr);
-      c->Login("secret");
+      c->Login(kUnitPassword);
       EXPECT_EQ(c->Command("PERIOD 77"), "ODU> ");
     }
     const int status = sim.Stop(signal);

@@ -9,9 +9,12 @@
 
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
+#include "common/test_constants.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kUnitPassword;
 
 using testing::RawConsole;
 
@@ -100,7 +103,7 @@ TEST_F(TelnetConsole, WrongUserIsRefusedLikeAWrongPassword) {
   c->ReadThrough("molva login: ");
   c->Send("root\n");
   EXPECT_EQ(c->ReadThrough("PASSWORD\t: "), "root\r\nPASSWORD\t: ");
-  c->Send("secret\n");
+  c->Send(std::string(kUnitPassword) + "\n");
   EXPECT_EQ(c->ReadThrough("molva login: "),
             "secret\r\nIncorrect Password. Please try again\r\n"
             "molva login: ");
@@ -111,7 +114,7 @@ TEST_F(TelnetConsole, WrongUserIsRefusedLikeAWrongPassword) {
 TEST_F(TelnetConsole, EchoesEachLineInOneWriteBeforeTheReply) {
   auto c = RawConsole::Tcp(port());
   ASSERT_NE(c, nullptr);
-  c->Login("secret");
+  c->Login(kUnitPassword);
   for (const std::string line :
        {"STATUS", "APM 15", "PERIOD 60", "NO SUCH COMMAND", "APB 100"}) {
     ASSERT_TRUE(c->Send(line + "\n"));
@@ -126,7 +129,7 @@ TEST_F(TelnetConsole, EchoesEachLineInOneWriteBeforeTheReply) {
 TEST_F(TelnetConsole, TakesCrLfAndCrNulAsOneLineEnd) {
   auto c = RawConsole::Tcp(port());
   ASSERT_NE(c, nullptr);
-  c->Login("secret");
+  c->Login(kUnitPassword);
   c->Send("APM 15\r\n");
   EXPECT_EQ(c->ReadThrough("ODU> "), "APM 15\r\n15: 00000005\r\nODU> ");
   c->Send(std::string("APM 16\r\0", 8));
@@ -137,7 +140,7 @@ TEST_F(TelnetConsole, LogoutAndRebootEndTheSession) {
   for (const char* command : {"LOGOUT", "REBOOT"}) {
     auto c = RawConsole::Tcp(port());
     ASSERT_NE(c, nullptr);
-    c->Login("secret");
+    c->Login(kUnitPassword);
     c->Send(std::string(command) + "\n");
     EXPECT_EQ(c->ReadThrough("\r\n"), std::string(command) + "\r\n");
     EXPECT_TRUE(c->Closed()) << command;

@@ -12,9 +12,15 @@
 
 #include "common/raw_console.h"
 #include "common/sim_fixture.h"
+#include "common/test_constants.h"
 
 namespace odusim {
 namespace {
+
+using test_constants::kChangedPassword;
+using test_constants::kChangedSerialPassword;
+using test_constants::kFirmwarePassword;
+using test_constants::kUnitPassword;
 
 using testing::RawConsole;
 
@@ -30,14 +36,14 @@ TEST(UnitTranscript, ShowsTheDialogueButNoPassword) {
     ASSERT_NE(sim, nullptr);
     auto telnet = RawConsole::Tcp(sim->telnetPort());
     ASSERT_NE(telnet, nullptr);
-    telnet->Login("secret");
+    telnet->Login(kUnitPassword);
     // The console takes a tab after the name as it takes a blank.
     ASSERT_EQ(telnet->Command("PASSWORD\ttabbed-pw"), "ODU> ");
     ASSERT_EQ(telnet->Command("PASSWORD hunter22"), "ODU> ");
     telnet->Command("STATUS");
     telnet->Send("DLFIRM\n");
     telnet->ReadThrough("Password: ");
-    telnet->Send("mapleton\n");
+    telnet->Send(std::string(kFirmwarePassword) + "\n");
     telnet->ReadThrough("ODU> ");
 
     auto serial = RawConsole::Pty(sim->serialPath());
@@ -78,8 +84,9 @@ TEST(UnitTranscript, ShowsTheDialogueButNoPassword) {
   EXPECT_NE(streams["telnet#1 send"].find("ODU> "), std::string::npos);
   EXPECT_NE(streams["serial line"].find("STATUS"), std::string::npos);
   EXPECT_NE(text.find("****"), std::string::npos);
-  for (const char* secret : {"secret", "hunter22", "mapleton", "s3rial-pw",
-                             "tabbed-pw", "tabbed-serial"}) {
+  for (const char* secret :
+       {kUnitPassword, kChangedPassword, kFirmwarePassword,
+        kChangedSerialPassword, "tabbed-pw", "tabbed-serial"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     for (const auto& [name, stream] : streams)
       EXPECT_EQ(stream.find(secret), std::string::npos)

@@ -4,24 +4,12 @@
 
 #include <functional>
 #include <string>
-#include <utility>
+
+#include "common/fake_services.h"
+#include "common/test_constants.h"
 
 namespace rv4410 {
 namespace {
-
-class OneSetting final : public SettingSource {
- public:
-  OneSetting(std::string name, std::string value)
-      : name_(std::move(name)), value_(std::move(value)) {}
-  bool Lookup(const char* name, std::string* value) const override {
-    if (name_ != name) return false;
-    *value = value_;
-    return true;
-  }
-
- private:
-  std::string name_, value_;
-};
 
 // An empty value is no value, for a password as for a number; a value out
 // of range keeps the default.
@@ -40,7 +28,8 @@ TEST(Settings, EmptyOrMalformedValuesKeepTheirDefaults) {
     const Read& read;
     std::string expected;
   } cases[] = {
-      {"ODU_FIRMWARE_PASSWORD", "", password, "mapleton"},
+      {"ODU_FIRMWARE_PASSWORD", "", password,
+       test_constants::kFirmwarePassword},
       {"ODU_FIRMWARE_PASSWORD", "fw pass", password, "fw pass"},
       {"ODU_LOW_SPEED_LIMIT", "", limit, "10"},
       {"ODU_LOW_SPEED_LIMIT", "0", limit, "0"},
@@ -49,9 +38,12 @@ TEST(Settings, EmptyOrMalformedValuesKeepTheirDefaults) {
       {"ODU_LOW_SPEED_TIME_MS", "0", window, "30000"},
       {"ODU_LOW_SPEED_TIME_MS", "2500", window, "2500"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.read(Settings::From(OneSetting(c.name, c.value))), c.expected)
+  for (const auto& c : cases) {
+    testing::FakeEnvironment environment;
+    environment.Set(c.name, c.value);
+    EXPECT_EQ(c.read(Settings::From(environment)), c.expected)
         << c.name << "=" << c.value;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The platform FTP client against a real FTP server on loopback.
+#include "platform/ftp_upload.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,11 +13,14 @@
 #include "common/ftp_server.h"
 #include "common/loopback_peer.h"
 #include "common/temp_folder.h"
-#include "platform/ftp_upload.h"
+#include "common/test_constants.h"
 #include "platform/posix/curl_library.h"
 
 namespace rv4410 {
 namespace {
+
+using test_constants::kFirmwarePassword;
+using test_constants::kFirmwareUser;
 
 using testing::FtpServer;
 using testing::LoopbackPeer;
@@ -45,11 +50,11 @@ struct UploadCase {
 
 TEST(FtpUpload, StoresTheImageInTheAbsoluteFolderOrSaysWhyNot) {
   const UploadCase cases[] = {
-      {"stores byte for byte", true, "mapleton", true, 0},
+      {"stores byte for byte", true, kFirmwarePassword, true, 0},
       {"wrong password", true, "wrong", true, platform::inet::kLoginFailure},
-      {"missing ramdisk/tmp", false, "mapleton", true,
+      {"missing ramdisk/tmp", false, kFirmwarePassword, true,
        platform::inet::kExtendedError},
-      {"no server listening", true, "mapleton", false,
+      {"no server listening", true, kFirmwarePassword, false,
        platform::inet::kCannotConnect},
   };
   for (const UploadCase& c : cases) {
@@ -63,7 +68,7 @@ TEST(FtpUpload, StoresTheImageInTheAbsoluteFolderOrSaysWhyNot) {
     const std::string image = folder.path() + "/image.bin";
     WriteAll(image, BinaryImage());
     // The account logs in to its home folder, as on the unit.
-    FtpServer server(root, "root", "mapleton", "/root");
+    FtpServer server(root, kFirmwareUser, kFirmwarePassword, "/root");
     ASSERT_NE(server.port(), 0) << "pyftpdlib did not start";
 
     platform::FtpUploadRequest request;
@@ -95,7 +100,7 @@ TEST(FtpUpload, GivesUpOnAServerThatNeverAnswers) {
   request.host = "127.0.0.1";
   request.port = silent.port();
   request.user = "root";
-  request.password = "mapleton";
+  request.password = kFirmwarePassword;
   request.directory = "/ramdisk/tmp";
   request.remoteName = "system.bin";
   request.localPath = image;
