@@ -31,7 +31,5 @@ find_package(CLI11 CONFIG QUIET GLOBAL)
 if(TARGET CLI11::CLI11)
   target_link_libraries(odu_cli11_headers INTERFACE CLI11::CLI11)
 endif()
-find_package(tomlplusplus CONFIG QUIET GLOBAL)
-if(TARGET tomlplusplus::tomlplusplus)
-  target_link_libraries(odu_toml_headers INTERFACE tomlplusplus::tomlplusplus)
-endif()
+# toml++ header-only, as in the cross builds: its shared library would be
+# one more for every run to map, for the one file that reads the units.

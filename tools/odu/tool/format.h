@@ -21,6 +21,9 @@ std::string FormatTime(int32_t unixSeconds);
 std::string FormatIsoTime(int32_t unixSeconds);
 // The same written at `at` (room for 20 characters); returns its end.
 char* PutIsoTime(char* at, int32_t unixSeconds);
+// A number in decimal written at `at` (room for 10 characters); returns its
+// end.
+char* PutDecimal(char* at, uint32_t value);
 // "2024-03-05T07:08:09Z" for JSON; null for the invalid marker.
 Json TimeJson(int32_t unixSeconds);
 // "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DDTHH:MM:SSZ" (UTC) or a count of seconds.

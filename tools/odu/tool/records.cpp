@@ -158,9 +158,7 @@ namespace {
 // The longest row: a float's fixed text stays below 48 characters.
 constexpr size_t kMaxCsvRow = 512;
 
-char* PutNumber(char* at, uint32_t v) {
-  return std::to_chars(at, at + 16, v).ptr;
-}
+char* PutNumber(char* at, uint32_t v) { return PutDecimal(at, v); }
 
 char* PutCsvLogRow(char* at, const LogRow& row, bool converted) {
   at = PutNumber(at, row.slot);
