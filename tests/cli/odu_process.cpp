@@ -14,6 +14,8 @@
 #include <cstring>
 #include <map>
 
+#include "common/unit_settings.h"
+
 extern char** environ;
 
 namespace odu::testing {
@@ -36,6 +38,10 @@ class ArgvEnv {
       if (eq != std::string::npos)
         env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    // The unit the test's fixture started, as the library in the test
+    // itself reaches it.
+    for (const auto& [name, value] : odusim::testing::CurrentUnit().All())
+      env[name] = value;
     for (const auto& [name, value] : changes) {
       if (value.empty())
         env.erase(name);

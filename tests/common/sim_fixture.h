@@ -14,7 +14,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -32,16 +31,6 @@ inline UnitSettings SettingsFor(const Simulator& sim) {
   return settings;
 }
 
-// The suites that run a host program as a child (ODU_BINARY names it) hand
-// it the unit through the environment the child inherits; nothing else
-// reads the process environment.
-inline void ShareWithChildren([[maybe_unused]] const UnitSettings& settings) {
-#ifdef ODU_BINARY
-  for (const auto& [name, value] : settings)
-    ::setenv(name.c_str(), value.c_str(), 1);
-#endif
-}
-
 // Starts a unit and points the library at it (the latest unit started is
 // the one it reaches); null when it cannot start (the reason is on stderr).
 inline std::unique_ptr<Simulator> StartSim(Options options = {}) {
@@ -49,7 +38,6 @@ inline std::unique_ptr<Simulator> StartSim(Options options = {}) {
   auto sim = std::make_unique<Simulator>(std::move(options));
   if (!sim->Start()) return nullptr;
   CurrentUnit().Point(SettingsFor(*sim));
-  ShareWithChildren(SettingsFor(*sim));
   return sim;
 }
 
@@ -67,9 +55,6 @@ class SimTest : public ::testing::Test {
   void TearDown() override {
     CurrentUnit().Clear();
     sim_.reset();
-#ifdef ODU_BINARY
-    ::unsetenv("ODU_SERIAL_PORT");
-#endif
   }
 
   Simulator& sim() { return *sim_; }

@@ -1,7 +1,8 @@
 // The settings that point the library at the simulated unit a fixture has
 // running (its Telnet port, its serial device). The fixture fills them in;
 // the library's fake environment in every test reads them under its own,
-// so no test puts them in the process environment.
+// and a child host program gets them in the environment it is started with,
+// so no test puts them in its own process environment.
 #pragma once
 
 #include <map>
@@ -22,6 +23,10 @@ class SettingTable {
     for (const auto& [name, value] : settings) values_[name] = value;
   }
   void Clear() { Point({}); }
+  UnitSettings All() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return UnitSettings(values_.begin(), values_.end());
+  }
   bool Lookup(const std::string& name, std::string* value) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = values_.find(name);
