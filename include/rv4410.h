@@ -108,13 +108,26 @@
 #include <stdint.h>
 
 #ifdef _WIN32
-#ifdef RV4410_CORE
-/* The library's own code sees no Windows header: a window is an opaque
-   handle to it, the same type that <windows.h> declares. */
+/* HWND as <windows.h> declares it (void * under NO_STRICT), so that the
+   header needs no Windows SDK, before or after <windows.h>. C before C11
+   rejects the typedef that a later <windows.h> repeats: there the parameter
+   names the type itself. */
+#if defined(_WINDEF_) || defined(__cplusplus) || \
+    (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#ifndef _WINDEF_
+#ifdef NO_STRICT
+typedef void *HWND;
+#else
 struct HWND__;
 typedef struct HWND__ *HWND;
+#endif
+#endif
+#define ODU_HWND HWND
+#elif defined(NO_STRICT)
+#define ODU_HWND void *
 #else
-#include <windows.h>
+struct HWND__;
+#define ODU_HWND struct HWND__ *
 #endif
 #define ODU_API __stdcall
 #else
@@ -249,6 +262,8 @@ typedef struct OduApdRecord {
 /** A progress window on hosts without Windows (see
  * odu_CreateProgressWindow()). On Windows this is the system's HWND. */
 typedef struct OduWindow *HWND;
+/** The type of odu_UpdateFirmware()'s window: HWND. */
+#define ODU_HWND HWND
 /**
  * @brief Creates a progress window for odu_UpdateFirmware() on hosts
  * without Windows. Only the non-Windows builds have it.
@@ -692,7 +707,7 @@ uint32_t ODU_API odu_RestorFromFlash(int32_t handle);
  * @retval other a failed exchange (see @ref exchanges).
  */
 uint32_t ODU_API odu_UpdateFirmware(int32_t handle, const char *file,
-                                    HWND window, uint32_t message);
+                                    ODU_HWND window, uint32_t message);
 /**
  * @brief Sets a calibration record's checksum (sum of words 0 to 6).
  *
