@@ -12,8 +12,13 @@
 namespace rv4410::commands {
 
 // The dialogues that open a console: the network login and the serial one,
-// which also finds its way out of a session or a shell left open.
-Result NetLogin(Console& console, const char* password);
+// which also finds its way out of a session or a shell left open. Each ends
+// with 1058 once it has run kLoginBoundFactor times the console's byte
+// bound on the clock (the serial dialogue's first pause before its user
+// name not counted), so that with the logout of a failed open the whole
+// open stays within ten: a unit that keeps prompting cannot hold it.
+inline constexpr int kLoginBoundFactor = 8;
+Result NetLogin(Console& console, platform::Clock& clock, const char* password);
 Result SerialLogin(Console& console, platform::Clock& clock,
                    const char* password);
 

@@ -21,6 +21,26 @@ constexpr int kLoginPromptWaitMs = 1000;
 // A unit that chatters for ever cannot hold the host in the dialogue.
 constexpr int kMaxLoginAnswers = 64;
 
+// The dialogue's end on the clock: a unit that answers every line in time
+// (a login prompt after each answer) would otherwise hold the open for as
+// many lines as it likes.
+class LoginBound {
+ public:
+  LoginBound(platform::Clock& clock, const Console& console)
+      : clock_(clock),
+        end_(clock.MonotonicMs() + static_cast<int64_t>(kLoginBoundFactor) *
+                                       console.byteTimeoutMs()) {}
+  // Whether a wait of ms from now still ends within the bound.
+  bool Allows(int64_t ms) const { return clock_.MonotonicMs() + ms <= end_; }
+  // A wait that every login takes does not count against the bound: a
+  // short byte bound must not make a sound unit's login fail.
+  void Exempt(int ms) { end_ += ms; }
+
+ private:
+  platform::Clock& clock_;
+  int64_t end_;
+};
+
 enum class LoginStep {
   kLoggedInAlready,  // the prompt: log out, then start over
   kRootShell,
@@ -47,24 +67,32 @@ LoginStep ClassifyLoginLine(const std::string& line) {
 
 }  // namespace
 
-Result NetLogin(Console& console, const char* password) {
+Result NetLogin(Console& console, platform::Clock& clock,
+                const char* password) {
+  const LoginBound bound(clock, console);
   std::string line;
-  Result r = console.ReadLine(&line);  // the banner, whatever it holds
+  // A line that came too late ends the dialogue as one that never came.
+  const auto read = [&]() -> Result {
+    const Result r = console.ReadLine(&line);
+    if (r != 0) return r;
+    return bound.Allows(0) ? Result{0} : err::kServiceDisabled;
+  };
+  Result r = read();  // the banner, whatever it holds
   if (r != 0) return r;
-  if ((r = console.ReadLine(&line)) != 0) return r;
+  if ((r = read()) != 0) return r;
   if (!EqualsNoCase(line, kLoginPrompt)) return err::kServiceDisabled;
   if ((r = console.SendLine(kUserName)) != 0) return r;
-  if ((r = console.ReadLine(&line)) != 0) return r;
+  if ((r = read()) != 0) return r;
   // Some consoles lose the prompt's first letter.
   if (!EqualsNoCase(line, kPasswordPrompt) &&
       !EqualsNoCase(line, kPasswordPrompt + 1))
     return err::kServiceDisabled;
   if ((r = console.SendSecretLine(password)) != 0) return r;
   // The answer to the password is not compared with the prompt.
-  if ((r = console.ReadLine(&line)) != 0) return r;
+  if ((r = read()) != 0) return r;
   if (EqualsNoCase(line, kRefusal)) return err::kInvalidPassword;
   for (int i = 0; i < kPromptLineBudget; ++i) {
-    if ((r = console.ReadLine(&line)) != 0) return r;
+    if ((r = read()) != 0) return r;
     if (EqualsNoCase(line, kPrompt)) return 0;
   }
   return err::kServiceDisabled;
@@ -72,9 +100,11 @@ Result NetLogin(Console& console, const char* password) {
 
 Result SerialLogin(Console& console, platform::Clock& clock,
                    const char* password) {
+  LoginBound bound(clock, console);
   Result r = console.SendLine("");
   if (r != 0) return r;
   bool refusedOnce = false;
+  bool pausedOnce = false;
   std::string line;
   for (int answered = 0;; ++answered) {
     // A failed read leaves an empty or partial line, which is answered like
@@ -89,7 +119,8 @@ Result SerialLogin(Console& console, platform::Clock& clock,
     if (step == LoginStep::kBanner) return 0;
     if (step == LoginStep::kRefused && refusedOnce)
       return err::kInvalidPassword;
-    if (answered == kMaxLoginAnswers) return err::kServiceDisabled;
+    if (answered == kMaxLoginAnswers || !bound.Allows(0))
+      return err::kServiceDisabled;
 
     const char* reply = "";
     switch (step) {
@@ -104,6 +135,12 @@ Result SerialLogin(Console& console, platform::Clock& clock,
         refusedOnce = true;
         break;
       case LoginStep::kLoginPrompt:
+        // Later pauses must leave the answer's own exchange its time.
+        if (!pausedOnce)
+          bound.Exempt(kLoginPromptWaitMs);
+        else if (!bound.Allows(kLoginPromptWaitMs + console.byteTimeoutMs()))
+          return err::kServiceDisabled;
+        pausedOnce = true;
         clock.SleepMs(kLoginPromptWaitMs);
         reply = kUserName;
         break;

@@ -58,7 +58,7 @@ Result COduNet::Open(const char* target, const char* password) {
 }
 
 Result COduNet::Login(const char* password) {
-  return commands::NetLogin(console_, password);
+  return commands::NetLogin(console_, *services_.clock, password);
 }
 
 // The logout is a courtesy to the unit: whether it arrives or not, the

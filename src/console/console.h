@@ -83,6 +83,8 @@ class Console {
     replyLeft_ -= count;
     link_.Consume(count);
   }
+  // The bound on each byte now (the long one inside a long operation).
+  int byteTimeoutMs() const { return byteTimeoutMs_; }
   // The reply to the line just sent may be this long instead of the fixed
   // allowance every line starts with (a LOG of many records).
   void AllowReplyBytes(size_t bytes) { replyLeft_ = bytes; }
