@@ -324,7 +324,9 @@ void ODU_API odu_GetDllVersion(char *buffer, int32_t size);
  * characters).
  * @retval 113 all 256 handles are in use.
  * @retval 86 the unit rejected the password (over USB: twice).
- * @retval 1058 the login dialogue did not show the expected prompts.
+ * @retval 1058 the login dialogue did not show the expected prompts, or
+ * went on for eight times `ODU_TIMEOUT_MS` (a unit that keeps prompting;
+ * over USB the pause before the first user name not counted).
  * @retval 8 no memory for the connection.
  * @retval 1118 USB: no serial port of the unit was found.
  * @retval 21 USB: the serial device does not exist.
