@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release zip from the build tree with CPack and unpacks it into
-# a fresh folder, where the other zip tests take everything from.
+# a fresh folder, where the other zip tests take everything from; the zip
+# holds one folder named as the zip.
 #
 #   make_zip.sh BUILD_DIR UNPACK_DIR
 set -euo pipefail
@@ -16,3 +17,10 @@ mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "${zips[0]}")
 echo "$(basename "${zips[0]}"): $(stat -c %s "${zips[0]}") bytes"
 (cd "$unpacked" && find . -type f | sort)
+# Everything in one folder named as the zip.
+name=$(basename "${zips[0]}" .zip)
+top=$(cd "$unpacked" && ls -A)
+[ "$top" = "$name" ] && [ -d "$unpacked/$name" ] || {
+  echo "make_zip: the zip's top level is \"${top//$'\n'/ }\", not one folder $name/" >&2
+  exit 1
+}

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The unpacked zip holds what a Windows user is promised; its DLL carries no
-# debug sections, its version record and PE image version come from the
-# project's version, and its export table is the one of the .def file.
+# The unpacked zip holds what a Windows user is promised, in one folder
+# named after the architecture and version: the bindings, examples and
+# Python package as the source tree has them, and texts for Windows (CR LF,
+# no links into the README). Its DLL carries no debug sections, its version
+# record and PE image version come from the project's version, and its
+# export table is the one of the .def file.
 #
 #   zip_contents.sh UNPACK_DIR VERSION VERSION_RECORD_EXE DEF [FORMAT]   (WINEPREFIX)
 set -euo pipefail
@@ -16,12 +19,36 @@ fail() {
   failures=$((failures + 1))
 }
 
+if [ "$format" = pei-x86-64 ]; then arch=x64; else arch=win32; fi
+top=RV4410-$arch-$version
+[ -d "$unpacked/$top" ] || {
+  echo "FAIL: the zip holds no folder $top/: $(ls -A "$unpacked")" >&2
+  exit 1
+}
+source_tree=$here/../../..
+unpacked=$unpacked/$top
+
 for file in bin/RV4410.dll bin/RV4410.dll.debug bin/odu.exe lib/RV4410.lib \
-  lib/libRV4410.dll.a lib/RV4410.def include/rv4410.h doc/odu.txt; do
+  lib/libRV4410.dll.a lib/RV4410.def include/rv4410.h \
+  include/rv4410_results.h doc/odu.txt README.txt bindings/python/setup.py; do
   [ -s "$unpacked/$file" ] || fail "the zip has no $file"
+done
+# What a host developer copies from: all of it, as in the source tree.
+for pair in bindings/csharp:bindings/csharp bindings/pascal:bindings/pascal \
+  python/rv4410:bindings/python/rv4410 examples:examples; do
+  diff -r -x __pycache__ -x CMakeLists.txt "$source_tree/${pair%%:*}" \
+    "$unpacked/${pair#*:}" >&2 || fail "${pair#*:} differs from ${pair%%:*}"
 done
 grep -q '^### Synopsis' "$unpacked/doc/odu.txt" ||
   fail "doc/odu.txt is not the tool's reference"
+! grep -n '](#' "$unpacked/doc/odu.txt" >&2 ||
+  fail "doc/odu.txt links to sections it does not have"
+for text in README.txt doc/odu.txt; do
+  bare=$(grep -c -v $'\r$' "$unpacked/$text" || true)
+  [ "$bare" -eq 0 ] || fail "$text: $bare lines end without CR LF"
+done
+grep -q "^$top"$'\r$' "$unpacked/README.txt" ||
+  fail "README.txt does not name its folder $top"
 
 dll=$unpacked/bin/RV4410.dll
 sections=$($objdump -h "$dll" | awk '$2 ~ /^\./ {print $2}')

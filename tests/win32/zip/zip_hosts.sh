@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Two host programs built from the unpacked zip alone (its header and an
-# import library): mingw gcc against libRV4410.dll.a, and clang in MSVC mode
-# with lld-link against RV4410.lib. Each opens the simulated unit and reads
-# its status; "HOST:PORT" targets good and bad; and a port set through
-# SetEnvironmentVariableA reaches the unit.
+# import library): mingw gcc against libRV4410.dll.a by the mingw line of
+# README.md and of the zip's README.txt, run as written beside the unpacked
+# folder, and clang in MSVC mode with lld-link against RV4410.lib. Each
+# opens the simulated unit and reads its status; "HOST:PORT" targets good
+# and bad; and a port set through SetEnvironmentVariableA reaches the unit.
 #
 #   zip_hosts.sh UNPACK_DIR ARCH   (ARCH i686 or x86_64; env ODU_SIM, WINEPREFIX)
 set -euo pipefail
 unpacked=$1 arch=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/unit.sh"
+top=("$unpacked"/RV4410-*/)
+top=${top[0]%/}
 
 if [ "$arch" = x86_64 ]; then
   machine=i386:x86-64 target=x86_64-pc-windows-msvc
@@ -20,11 +23,28 @@ dlltool=$(command -v llvm-dlltool || command -v llvm-dlltool-14)
 lld_link=$(command -v lld-link || command -v lld-link-14)
 
 mkdir -p "$work/gnu" "$work/msvc"
-cp "$unpacked/bin/RV4410.dll" "$work/gnu/"
-cp "$unpacked/bin/RV4410.dll" "$work/msvc/"
+cp "$top/bin/RV4410.dll" "$work/gnu/"
+cp "$top/bin/RV4410.dll" "$work/msvc/"
 
-"$arch-w64-mingw32-gcc" -std=c99 -Wall -Werror -I"$unpacked/include" \
-  "$here/host.c" -L"$unpacked/lib" -lRV4410 -o "$work/gnu/host.exe"
+# The READMEs' line for this compiler, the same in both.
+mingw_line() {
+  grep -m1 "^ *$arch-w64-mingw32-gcc host\.c " "$1" | tr -d '\r' |
+    sed 's/^ *//' || true
+}
+readme_line=$(mingw_line "$here/../../../README.md")
+[ -n "$readme_line" ] || {
+  echo "FAIL: README.md has no $arch-w64-mingw32-gcc line" >&2
+  exit 1
+}
+expect_same "README.txt's mingw line is README.md's" "$readme_line" \
+  "$(mingw_line "$top/README.txt")"
+cp "$here/host.c" "$work/gnu/"
+ln -s "$top" "$work/gnu/$(basename "$top")"
+read -ra command <<<"$readme_line"
+(cd "$work/gnu" && "${command[@]}") || {
+  echo "FAIL: the README's line, run beside the unpacked zip: $readme_line" >&2
+  exit 1
+}
 
 # No Windows SDK on Debian: the system import libraries come from the
 # entries the host uses (undecorated on x86_64), windows.h from a stand-in.
@@ -37,10 +57,10 @@ for dll in kernel32 user32; do
   "$dlltool" -m "$machine" -k -d "$work/$dll.def" -l "$work/$dll.lib"
 done
 clang --target="$target" -ffreestanding -fno-builtin -Wall -Werror \
-  -DHOST_WITHOUT_RUNTIME -isystem "$here/msvc_sdk" -I"$unpacked/include" \
+  -DHOST_WITHOUT_RUNTIME -isystem "$here/msvc_sdk" -I"$top/include" \
   -c "$here/host.c" -o "$work/host.obj"
 "$lld_link" /nologo /subsystem:console /entry:mainCRTStartup \
-  /out:"$work/msvc/host.exe" "$work/host.obj" "$unpacked/lib/RV4410.lib" \
+  /out:"$work/msvc/host.exe" "$work/host.obj" "$top/lib/RV4410.lib" \
   "$work/kernel32.lib" "$work/user32.lib"
 
 start_unit

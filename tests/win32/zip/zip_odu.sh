@@ -15,6 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
   echo "no Linux odu at $linux_odu" >&2
   exit 1
 }
+top=("$unpacked"/RV4410-*/)
 start_unit
 export ODU_PASSWORD=$unit_password
 mkdir -p "$work/linux" "$work/windows"
@@ -26,7 +27,7 @@ run() {
   if [ "$side" = linux ]; then
     (cd "$work/linux" && "$linux_odu" "$@") >"$work/out" 2>"$work/err" || status=$?
   else
-    (cd "$work/windows" && timeout 120 wine "$unpacked/bin/odu.exe" "$@") \
+    (cd "$work/windows" && timeout 120 wine "${top[0]}bin/odu.exe" "$@") \
       >"$work/out" 2>"$work/err" || status=$?
   fi
   grep -Ev '^Time \(UTC\) ' "$work/out" |
