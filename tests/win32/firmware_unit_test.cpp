@@ -110,6 +110,23 @@ TEST_F(FirmwareUnit, UploadsAndInstallsWithProgress) {
   DeleteFileA(file.c_str());
 }
 
+// A server that refuses PORT: WinInet's active transfer fails, and the
+// upload goes again in passive mode; ODU_FTP_PASSIVE=0 keeps it active.
+TEST_F(FirmwareUnit, AServerThatRefusesActiveModeGetsTheImagePassively) {
+  const std::string image = ValidImage();
+  const std::string file = TempFile("rv4410_passive.bin", image);
+  ScopedEnv port("ODU_FTP_PORT", win32test::Env("ODU_TEST_PASSIVE_FTP_PORT"));
+  {
+    ScopedEnv activeOnly("ODU_FTP_PASSIVE", "0");
+    EXPECT_NE(Install(file), 0u)
+        << "active only, against a passive-only server";
+    EXPECT_EQ(GetFileAttributesA(stored.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  ASSERT_EQ(Install(file), 0u);
+  EXPECT_EQ(ReadFile(stored), image) << "stored byte for byte";
+  DeleteFileA(file.c_str());
+}
+
 // The image goes missing on the unit between the transfer (position 10)
 // and DLFIRM: the unit answers "system.bin: not found", and the library
 // ends with 2 and still closes the progress.

@@ -38,7 +38,7 @@ sim_password=sim-console-pw
 firmware_password=sim-firmware-pw
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rv4410-wine-XXXXXX")
-sim_pid="" ftp_pid="" silent_pid="" hostile_pid="" fill_sim_pid="" fill_pid=""
+sim_pid="" ftp_pid="" pasv_ftp_pid="" silent_pid="" hostile_pid="" fill_sim_pid="" fill_pid=""
 cleanup() {
   local status=$?
   if [ -n "$fill_pid" ]; then
@@ -49,13 +49,13 @@ cleanup() {
   # controlling terminal, and the unit's end closing would hang it up.
   timeout 60 wineserver --wait 2>/dev/null || true
   local pid
-  for pid in $sim_pid $ftp_pid $silent_pid $hostile_pid $fill_sim_pid; do
+  for pid in $sim_pid $ftp_pid $pasv_ftp_pid $silent_pid $hostile_pid $fill_sim_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -f "$prefix/dosdevices/com$discovered_com" "$prefix/dosdevices/com$direct_com" \
     "$prefix/dosdevices/com$driver_com" "$prefix/dosdevices/com$silent_com"
-  exec 3<&- 4<&- 5<&- 6<&- 7<&- 2>/dev/null || true
+  exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 2>/dev/null || true
   rm -rf "$work"
   exit "$status"
 }
@@ -79,7 +79,7 @@ ftp_root=$work/ftp
 mkdir -p "$ftp_root/ramdisk/tmp"
 
 mkfifo "$work/sim.out" "$work/ftp.out" "$work/silent.out" "$work/fill-sim.out" \
-  "$work/hostile.out"
+  "$work/hostile.out" "$work/pasv-ftp.out"
 # Passwords go by the environment: other users read the argument list.
 ODU_SIM_PASSWORD=$sim_password ODU_SIM_FIRMWARE_PASSWORD=$firmware_password \
   "$ODU_SIM" --telnet 127.0.0.1:0 --pty --ftp-root "$ftp_root" \
@@ -105,6 +105,14 @@ ftp_pid=$!
 exec 4<"$work/ftp.out"
 ftp_line=$(wait_for_line 4 "ftp_server ready port=") || fail "the FTP server did not start"
 ftp_port=${ftp_line##*port=}
+# The same root behind a server (or firewall) that takes passive data
+# connections only.
+FTP_SERVER_PASSWORD=$firmware_password /usr/bin/python3 "$repo/scripts/ftp_server.py" \
+  --root "$ftp_root" --port 0 --user root --login-folder /root \
+  --refuse PORT --refuse EPRT >"$work/pasv-ftp.out" &
+pasv_ftp_pid=$!
+exec 8<"$work/pasv-ftp.out"
+pasv_ftp_line=$(wait_for_line 8 "ftp_server ready port=") || fail "the passive-only FTP server did not start"
 
 # Holds a pty's master open and never reads or writes it.
 /usr/bin/python3 -c '
@@ -147,6 +155,7 @@ export ODU_TEST_SILENT_PORT="\\\\.\\COM$silent_com"
 # "silent=P drip=Q closed=R", as hostile_units.py prints it.
 export ODU_TEST_HOSTILE_PORTS=${hostile_line#hostile }
 export ODU_TEST_FILL_TELNET_PORT=${fill_telnet_line##*:}
+export ODU_TEST_PASSIVE_FTP_PORT=${pasv_ftp_line##*port=}
 export ODU_TEST_FTP_ROOT=$("$wine" winepath -w "$ftp_root" 2>/dev/null)
 unset ODU_SERIAL_PORT ODU_TRACE
 
