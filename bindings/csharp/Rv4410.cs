@@ -2,7 +2,8 @@
 // assembly, VB.NET). The methods carry the exports' names and argument
 // order; every call returns the library's result code (0: success).
 //
-// Windows: RV4410.dll is 32-bit, so the host runs as a 32-bit (x86) process.
+// Windows: the host process and RV4410.dll have the same bitness: the win32
+// DLL for an x86 (or "Prefer 32-bit") host, the x64 DLL for an x64 one.
 // Linux (mono): DllImport("RV4410") finds libRV4410.so in the system's library
 // folders or on LD_LIBRARY_PATH; stdcall is the platform's convention there.
 //

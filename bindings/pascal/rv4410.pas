@@ -1,6 +1,6 @@
 // Declarations of the RV4410 library for Free Pascal and Delphi: the
 // exports under their own names and argument order, stdcall on Windows
-// (RV4410.dll, a 32-bit library: build the host for 32-bit Windows) and cdecl
+// (RV4410.dll of the host's own bitness: win32 or x64) and cdecl
 // elsewhere (libRV4410.so). Every function but odu_GetDllVersion returns the
 // library's result code, 0 on success; OduResultName and OduResultText tell
 // what a code means.

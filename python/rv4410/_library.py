@@ -151,8 +151,9 @@ def load_library(path: Optional[str] = None) -> ctypes.CDLL:
                 if getattr(error, "winerror", None) == 193:  # bad image format
                     raise LibraryNotFoundError(
                         f"{candidate} cannot be loaded by this {python_bits()}-bit "
-                        f"Python: the DLL is of the other bitness (RV4410.dll "
-                        f"is 32-bit)") from error
+                        f"Python: the DLL is of the other bitness (use the "
+                        f"win32 DLL with a 32-bit Python, the x64 one with a "
+                        f"64-bit Python)") from error
                 tried.append(f"{candidate} ({error})")
         raise LibraryNotFoundError(
             "the RV4410 library was not found; set " + ENV_LIBRARY +
