@@ -6,6 +6,25 @@
 if(TARGET odu_json_headers)
   return()
 endif()
+
+# The tool's sources in batches of files compiled as one: the header-only
+# libraries are parsed, and their inline code generated, once a batch
+# rather than once a file, most of what compiling the tool costs; the
+# headers that most of a target's files include, precompiled. OFF compiles
+# each file alone, which shows an include that a file lacks.
+option(ODU_TOOL_BATCHES "compile the tool's sources in batches" ON)
+function(odu_compile_in_batches target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" PRECOMPILED)
+  if(NOT ODU_TOOL_BATCHES)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE 8)
+  if(arg_PRECOMPILED)
+    target_precompile_headers(${target} PRIVATE ${arg_PRECOMPILED})
+  endif()
+endfunction()
+
 add_library(odu_json_headers INTERFACE)
 add_library(odu_cli11_headers INTERFACE)
 add_library(odu_toml_headers INTERFACE)

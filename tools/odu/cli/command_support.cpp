@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "failure.h"
@@ -87,6 +88,16 @@ OduStatus ReadStatus(int32_t handle) {
   OduStatus s{};
   Check(odu_GetStatus(handle, &s), "reading the status");
   return s;
+}
+
+void ReadSensors(int32_t handle, OduSensor sensors[6], bool tolerateBadSum) {
+  uint32_t r = odu_GetSensor(handle, sensors);
+  if (r == ODU_ERROR_INVALID_DATA && tolerateBadSum) {
+    std::cerr << "odu: the unit holds a calibration record with a bad "
+                 "checksum\n";
+    return;
+  }
+  Check(r, "reading the calibration");
 }
 
 namespace {

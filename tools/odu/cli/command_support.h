@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ void Confirm(const GlobalOptions& g, const std::string& command,
 void PrintJson(const GlobalOptions& g, const Json& value);
 
 OduStatus ReadStatus(int32_t handle);
+// The six calibration records; a record whose checksum does not match ends
+// the read with 13, which `tolerateBadSum` accepts (what was read stays).
+void ReadSensors(int32_t handle, OduSensor sensors[6], bool tolerateBadSum);
 
 // One field of the status in both of its forms.
 struct StatusField {

@@ -2,6 +2,7 @@
 // USB identity.
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "command_runs.h"
 #include "command_support.h"

@@ -1,5 +1,6 @@
 // `odu units`: the named units of the units file.
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "command_runs.h"
 #include "command_support.h"

@@ -1,5 +1,7 @@
 #include "export.h"
 
+#include <nlohmann/json.hpp>
+
 #include "format.h"
 #include "records.h"
 

@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 

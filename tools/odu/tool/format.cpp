@@ -117,11 +117,6 @@ size_t CountCharacters(const std::string& text) {
   return n;
 }
 
-Json TimeJson(int32_t t) {
-  if (t == ODU_TIME_INVALID) return nullptr;
-  return FormatCivil(t, 'T', "Z");
-}
-
 std::optional<int64_t> ParseTime(const std::string& text) {
   if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return c >= '0' && c <= '9';
@@ -188,18 +183,6 @@ std::string FormatFloat(float value) {
   auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   if (ec != std::errc()) return "nan";
   return std::string(text, end);
-}
-
-Json FloatJson(float value) {
-  if (!std::isfinite(value)) return nullptr;
-  // Through the single's shortest text, so the JSON shows 40.329697 rather
-  // than the double nearest to the single. For a few singles (7.038531e-26)
-  // the double nearest to that text rounds to a neighbour; they keep their
-  // exact double, so that a reader gets the same single back.
-  const double shortest = std::stod(FormatFloat(value));
-  const float back = static_cast<float>(shortest);
-  if (std::memcmp(&back, &value, sizeof value) == 0) return shortest;
-  return static_cast<double>(value);
 }
 
 std::string FixedField(const char* field, size_t width) {
@@ -278,11 +261,6 @@ std::vector<std::string> SplitCsvRow(const std::string& line) {
     }
   }
   return cells;
-}
-
-std::string DumpJson(const Json& value, bool pretty) {
-  return value.dump(pretty ? 2 : -1, ' ', false,
-                    Json::error_handler_t::replace);
 }
 
 }  // namespace odu

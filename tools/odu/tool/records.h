@@ -1,9 +1,11 @@
 // Logged records as the tool writes and reads them: tables, CSV and JSON,
-// raw codes or engineering values.
+// raw codes or engineering values. Its users build JSON, so the JSON
+// library comes with it; format.h alone declares only its names.
 #pragma once
 
 #include <cstdint>
 #include <istream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
