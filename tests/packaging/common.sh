@@ -37,3 +37,15 @@ help_commands() {
     in_list && /^$/ {in_list = 0}
     in_list && /^  [a-z]/ {print $1}'
 }
+
+# The installed odu loads its fleet module: `collect` over a units file
+# that does not exist gets as far as the module's reading of it (exit 2);
+# a module that cannot be loaded ends the run with 1 before that.
+#   check_fleet_module ODU WORK_DIR
+check_fleet_module() {
+  local odu=$1 work=$2 out status=0
+  out=$("$odu" collect --config "$work/no-units.toml" \
+    --db "sqlite:$work/no-units.sqlite" 2>&1) || status=$?
+  [ "$status" = 2 ] && [[ $out == *"cannot read the units file"* ]] ||
+    fail "the installed odu collect did not run its module (exit $status): $out"
+}

@@ -21,7 +21,8 @@ expected=('usr/bin/odu' 'usr/bin/odu-sim'
   'usr/lib/([^/]+/)?cmake/RV4410/RV4410Config\.cmake'
   'usr/lib/([^/]+/)?cmake/RV4410/RV4410ConfigVersion\.cmake'
   'usr/share/man/man1/odu\.1\.gz' 'usr/share/man/man1/odu-sim\.1\.gz'
-  'usr/share/bash-completion/completions/odu' 'usr/share/doc/rv4410/copyright')
+  'usr/share/bash-completion/completions/odu' 'usr/share/doc/rv4410/copyright'
+  'usr/lib/([^/]+/)?odu/odu-fleet\.so')
 for header in "$source_dir"/include/*.h; do
   expected+=("usr/include/$(basename "$header" | sed 's/\./\\./g')")
 done
@@ -45,4 +46,5 @@ libdir=$(dirname "$(find "$root/usr/lib" -name "libRV4410.so.$major")")
   fail "odu --version from the package"
 LD_LIBRARY_PATH=$libdir "$odu" version | grep -q "^library: " ||
   fail "odu version from the package"
+LD_LIBRARY_PATH=$libdir check_fleet_module "$odu" "$root"
 echo "$deb: ${#expected[@]} expected files; Depends: $depends"

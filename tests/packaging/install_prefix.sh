@@ -2,7 +2,8 @@
 # Installs the build into a fresh prefix and checks what a user gets: the
 # versioned library with its links, every public header, the package files,
 # the programs with a RUNPATH relative to themselves, man pages and
-# completion; then runs the installed odu from a copy of the prefix.
+# completion, the fleet module; then runs the installed odu, and the module
+# through it, from a copy of the prefix.
 #   install_prefix.sh BUILD_DIR SOURCE_DIR VERSION PREFIX
 source "$(dirname "$0")/common.sh"
 build=$1 source_dir=$2 version=$3 prefix=$4
@@ -24,7 +25,8 @@ soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 expected=(bin/odu bin/odu-sim share/man/man1/odu.1.gz share/man/man1/odu-sim.1.gz
   share/bash-completion/completions/odu "${libdir#"$prefix"/}/pkgconfig/rv4410.pc"
   "${libdir#"$prefix"/}/cmake/RV4410/RV4410Config.cmake"
-  "${libdir#"$prefix"/}/cmake/RV4410/RV4410ConfigVersion.cmake")
+  "${libdir#"$prefix"/}/cmake/RV4410/RV4410ConfigVersion.cmake"
+  "${libdir#"$prefix"/}/odu/odu-fleet.so")
 for header in "$source_dir"/include/*.h; do
   expected+=("include/$(basename "$header")")
 done
@@ -48,5 +50,6 @@ loaded=$(ldd "$copy/bin/odu" | awk '$1 ~ /^libRV4410/ {print $3}')
 [[ $loaded == "$copy"/* ]] || fail "the copied odu loads '$loaded'"
 [ "$("$copy/bin/odu" --version)" = "$version" ] || fail "copied odu --version"
 "$copy/bin/odu" version | grep -q "^library: " || fail "copied odu version"
+check_fleet_module "$copy/bin/odu" "$copy"
 rm -rf "$copy"
 echo "installed ${#expected[@]} checked files; SONAME $soname; RUNPATH $runpath"
