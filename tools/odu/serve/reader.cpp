@@ -1,5 +1,6 @@
 #include "reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -45,6 +46,22 @@ Json TimeOrNull(const SqlValue& v) {
   const int64_t t = ToInt(v);
   if (t < INT32_MIN || t > INT32_MAX) return Json();
   return TimeJson(static_cast<int32_t>(t));
+}
+
+// A stored record as `odu log` holds it, from the columns code0..code5,
+// value0..value4 and relative_code at `at` on, so that what is missing is
+// decided as `odu log` decides it (older databases hold the conversion's
+// markers instead of NULL).
+LogRow StoredRow(const SqlRow& row, size_t at) {
+  LogRow r;
+  for (size_t c = 0; c < 6; ++c)
+    r.raw.code[c] = static_cast<uint16_t>(ToInt(row[at + c]));
+  for (size_t c = 0; c < 5; ++c) {
+    const SqlValue& v = row[at + 6 + c];
+    r.converted.value[c] = v ? std::strtof(v->c_str(), nullptr) : std::nanf("");
+  }
+  r.converted.relativeCode = static_cast<uint32_t>(ToInt(row[at + 11]));
+  return r;
 }
 
 // Lends the reader's connection to the collector's store for its export,
@@ -309,15 +326,8 @@ Json Reader::Records(const std::string& name, const TimeRange& range,
             return;
           }
           times.push_back(ToInt(row[0]));
-          // What is missing is decided as `odu log` decides it (older
-          // databases hold the conversion's markers instead of NULL).
-          LogRow record;
-          for (int c = 0; c < 6; ++c)
-            record.raw.code[c] = static_cast<uint16_t>(ToInt(row[1 + c]));
+          const LogRow record = StoredRow(row, 1);
           for (int c = 0; c < 5; ++c) {
-            const SqlValue& v = row[7 + c];
-            record.converted.value[c] =
-                v ? std::strtof(v->c_str(), nullptr) : std::nanf("");
             const std::optional<float> value = ConvertedValue(record, c);
             values[c].push_back(value ? FloatJson(*value) : Json());
           }
@@ -383,6 +393,66 @@ bool Reader::Csv(const std::string& name, const TimeRange& range, size_t limit,
       collect::MakeSqlStore(std::make_unique<Borrowed>(*db_), dialect_);
   collect::ExportRecords(*store, filter, collect::ExportFormat::kCsv, out);
   return true;
+}
+
+std::map<std::string, UnitFacts> Reader::Facts() {
+  Session session(*this);
+  std::map<std::string, UnitFacts> units;
+  // The last visit's id leads to its row through the key; the sum is the
+  // one pass over the visits.
+  const std::string duration =
+      IsPostgres(url_)
+          ? "extract(epoch FROM v.ended_at - v.started_at)"
+          : "(julianday(v.ended_at) - julianday(v.started_at)) * 86400.0";
+  db_->QueryEach(
+      "SELECT v.unit, v.result, " + duration +
+          ", a.stored FROM visits v JOIN (SELECT max(id) AS id, sum(stored) "
+          "AS stored FROM visits GROUP BY unit) a ON a.id = v.id",
+      {}, [&](const SqlRow& row) {
+        UnitFacts& u = units[*row[0]];
+        u.up = ToInt(row[1]) == 0;
+        if (row[2])
+          u.visitS = std::max(0.0, std::strtod(row[2]->c_str(), nullptr));
+        u.recordsStored = ToInt(row[3]);
+      });
+  db_->QueryEach(
+      "SELECT v.unit, s.measuring, s.clock_offset_s FROM status s JOIN "
+      "visits v ON v.id = s.visit_id WHERE s.visit_id IN (SELECT "
+      "max(s2.visit_id) FROM status s2 JOIN visits v2 ON v2.id = s2.visit_id "
+      "GROUP BY v2.unit)",
+      {}, [&](const SqlRow& row) {
+        UnitFacts& u = units[*row[0]];
+        u.measuring = ToBool(row[1]);
+        if (row[2]) u.clockOffsetS = ToInt(row[2]);
+      });
+  // Where the next visit resumes is the newest record: one lookup by the
+  // records' key per unit, however long their logs. Written as IN so that
+  // SQLite, without statistics, does not scan the records instead.
+  std::map<std::string, int64_t> newest;
+  const std::vector<std::string> header = LogHeader(true);
+  db_->QueryEach(
+      "SELECT u.name, r.unix_time, r.code0, r.code1, r.code2, r.code3, "
+      "r.code4, r.code5, r.value0, r.value1, r.value2, r.value3, r.value4, "
+      "r.relative_code FROM records r JOIN units u ON u.serial = r.serial "
+      "WHERE (r.serial, r.slot, r.unix_time) IN (SELECT serial, last_slot, "
+      "last_time FROM units)",
+      {}, [&](const SqlRow& row) {
+        // A name that two serials have had (a unit replaced): the one with
+        // the later clock is the one there now.
+        const int64_t time = ToInt(row[1]);
+        const auto seen = newest.find(*row[0]);
+        if (seen != newest.end() && seen->second >= time) return;
+        newest[*row[0]] = time;
+        UnitFacts& u = units[*row[0]];
+        u.lastRecordTime.reset();
+        if (time != INT32_MIN) u.lastRecordTime = time;
+        const std::vector<std::string> cells =
+            LogCells(StoredRow(row, 2), true);
+        u.values.clear();
+        for (size_t c = 2; c < cells.size(); ++c)
+          if (!cells[c].empty()) u.values.emplace_back(header[c], cells[c]);
+      });
+  return units;
 }
 
 }  // namespace odu::serve

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "collect/sql_connection.h"
 #include "collect/sql_store.h"
@@ -18,6 +21,19 @@ namespace odu::serve {
 
 struct TimeRange {
   int64_t from = 0, to = 0;  // record time, s since 1970, inclusive
+};
+
+// What /metrics tells of a unit; unset where the database holds nothing.
+struct UnitFacts {
+  std::optional<bool> up;  // the last visit succeeded
+  std::optional<double> visitS;
+  std::optional<bool> measuring;        // at the last status stored
+  std::optional<int64_t> clockOffsetS;  // unit clock minus host clock
+  std::optional<int64_t> lastRecordTime;
+  // The newest record as `odu log --converted` writes it: column and
+  // cell, missing readings left out.
+  std::vector<std::pair<std::string, std::string>> values;
+  int64_t recordsStored = 0;
 };
 
 class Reader {
@@ -48,6 +64,9 @@ class Reader {
   // false (and nothing written) when there are more than `limit`.
   bool Csv(const std::string& name, const TimeRange& range, size_t limit,
            std::ostream& out);
+  // Every unit the database has visited, by name, in three queries over
+  // the fleet whatever its size.
+  std::map<std::string, UnitFacts> Facts();
 
  private:
   // One request's turn at the connection; a failure drops the connection

@@ -7,6 +7,7 @@
 #include "access.h"
 #include "assets.h"
 #include "failure.h"
+#include "metrics.h"
 
 namespace odu::serve {
 
@@ -300,6 +301,7 @@ void InstallRoutes(httplib::Server& server, Reader& reader,
       });
   // In this order: the last route takes every API path left.
   InstallPages(server);
+  InstallMetrics(server, reader, options);
   auto api = std::make_shared<Api>(reader, options);
   InstallUnitRoutes(server, api);
   InstallRecordRoutes(server, api);
