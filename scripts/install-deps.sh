@@ -9,7 +9,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 packages=(cmake g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev
-  libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql
+  libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql prometheus
   libcpp-httplib-dev chromium python3-websocket python3-pil
   python3 python3-pyftpdlib socat picocom minicom procps doxygen
   inetutils-telnet tmux
