@@ -86,25 +86,40 @@ void RunLog(const GlobalOptions& g, const LogOptions& o) {
                  "previous run; reading every record it holds (records "
                  "logged in between may have been overwritten)\n";
 
-  std::vector<LogRow> rows = DownloadSpan(unit.handle(), span, o.chunk);
-  if (rows.size() < span.count)
-    std::cerr << "odu: the unit sent " << rows.size() << " of the "
-              << span.count << " records asked for\n";
+  const DownloadedRing ring = DownloadRing(unit.handle(), span, o.chunk);
+  const size_t sent = ring.Count();
+  if (sent < span.count)
+    std::cerr << "odu: the unit sent " << sent << " of the " << span.count
+              << " records asked for\n";
+  // Raw CSV, what scripts fetch most, is written from the ring where the
+  // library left it; every other form goes through rows.
+  const bool rawCsv = format == Format::kCsv && !o.converted;
+  std::vector<LogRow> rows;
+  if (!rawCsv) rows = RowsOf(ring);
   if (o.converted) {
     OduSensor sensors[6] = {};
     Check(odu_GetSensor(unit.handle(), sensors), "reading the calibration");
     ConvertRows(rows, sensors);
   }
   Output out(o.output, o.append);
-  WriteLogRows(out.stream(), format, rows, o.converted, header,
-               g.pretty || (!out.ToFile() && StdoutIsTerminal()));
+  if (rawCsv) {
+    if (header) WriteCsvRow(out.stream(), LogHeader(false));
+    CsvRowWriter writer(out.stream());
+    ring.ForEach([&writer](uint32_t slot, const OduPhdRecord& record) {
+      writer.Raw(slot, record);
+    });
+  } else {
+    WriteLogRows(out.stream(), format, rows, o.converted, header,
+                 g.pretty || (!out.ToFile() && StdoutIsTerminal()));
+  }
   out.Close();
   // Only once the records are safely written: a failed run fetches them
   // again next time.
-  if (o.incremental && !rows.empty())
-    SaveLogState(o.statePath, {serial, rows.back().slot, rows.back().raw.time});
+  if (o.incremental)
+    if (const std::optional<LogState> newest = ring.Newest(serial))
+      SaveLogState(o.statePath, *newest);
   if (out.ToFile())
-    std::cerr << "odu: " << rows.size() << " records "
+    std::cerr << "odu: " << sent << " records "
               << (o.append ? "added to " : "written to ") << o.output << '\n';
 }
 

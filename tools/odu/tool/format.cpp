@@ -13,24 +13,6 @@ namespace odu {
 
 namespace {
 
-// "00" to "99": a log's rows are mostly numbers, written two digits at a
-// time rather than through the general conversion.
-struct DigitPairs {
-  char text[200];
-  constexpr DigitPairs() : text() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = static_cast<char>('0' + i / 10);
-      text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-  }
-};
-constexpr DigitPairs kDigitPairs;
-
-char* PutTwo(char* at, uint32_t v) {
-  std::memcpy(at, &kDigitPairs.text[2 * v], 2);
-  return at + 2;
-}
-
 // The date of one day as "YYYY-MM-DD". The rows of a log mostly share
 // their day, so each thread keeps the last one written: working out the
 // date is most of a row's time otherwise.
@@ -47,23 +29,23 @@ char* PutCivil(char* at, int32_t t, char between, const char* after) {
     int64_t year;
     int32_t month, dayOfMonth;
     rv4410::CivilFromDays(day, &year, &month, &dayOfMonth);
-    char* d = PutTwo(lastDay.text, static_cast<uint32_t>(year / 100));
-    d = PutTwo(d, static_cast<uint32_t>(year % 100));
+    char* d = PutDigitPair(lastDay.text, static_cast<uint32_t>(year / 100));
+    d = PutDigitPair(d, static_cast<uint32_t>(year % 100));
     *d++ = '-';
-    d = PutTwo(d, month);
+    d = PutDigitPair(d, month);
     *d++ = '-';
-    PutTwo(d, dayOfMonth);
+    PutDigitPair(d, dayOfMonth);
     lastDay.day = day;
   }
   std::memcpy(at, lastDay.text, sizeof lastDay.text);
   at += sizeof lastDay.text;
   const auto rest = static_cast<uint32_t>(t - day * 86400);
   *at++ = between;
-  at = PutTwo(at, rest / 3600);
+  at = PutDigitPair(at, rest / 3600);
   *at++ = ':';
-  at = PutTwo(at, rest / 60 % 60);
+  at = PutDigitPair(at, rest / 60 % 60);
   *at++ = ':';
-  at = PutTwo(at, rest % 60);
+  at = PutDigitPair(at, rest % 60);
   while (*after) *at++ = *after++;
   return at;
 }
@@ -91,23 +73,6 @@ std::string FormatIsoTime(int32_t t) {
 
 char* PutIsoTime(char* at, int32_t t) {
   return t == ODU_TIME_INVALID ? at : PutCivil(at, t, 'T', "Z");
-}
-
-char* PutDecimal(char* at, uint32_t v) {
-  if (v >= 100000) return std::to_chars(at, at + 10, v).ptr;
-  if (v < 100) {
-    if (v >= 10) return PutTwo(at, v);
-    *at = static_cast<char>('0' + v);
-    return at + 1;
-  }
-  if (v >= 10000) {
-    *at++ = static_cast<char>('0' + v / 10000);
-    v %= 10000;
-  } else if (v < 1000) {
-    *at++ = static_cast<char>('0' + v / 100);
-    return PutTwo(at, v % 100);
-  }
-  return PutTwo(PutTwo(at, v / 100), v % 100);
 }
 
 size_t CountCharacters(const std::string& text) {

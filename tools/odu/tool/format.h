@@ -2,8 +2,10 @@
 // fields, tables and CSV.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <ostream>
@@ -21,9 +23,34 @@ std::string FormatTime(int32_t unixSeconds);
 std::string FormatIsoTime(int32_t unixSeconds);
 // The same written at `at` (room for 20 characters); returns its end.
 char* PutIsoTime(char* at, int32_t unixSeconds);
+// "00" to "99" written at `at`: a log's rows are mostly numbers, written
+// two digits at a time rather than through the general conversion.
+inline char* PutDigitPair(char* at, uint32_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233"
+      "34353637383940414243444546474849505152535455565758596061626364656667"
+      "6869707172737475767778798081828384858687888990919293949596979899";
+  std::memcpy(at, &kPairs[2 * v], 2);
+  return at + 2;
+}
 // A number in decimal written at `at` (room for 10 characters); returns its
-// end.
-char* PutDecimal(char* at, uint32_t value);
+// end. Inline: the rows of a log call it seven times each.
+inline char* PutDecimal(char* at, uint32_t v) {
+  if (v >= 100000) return std::to_chars(at, at + 10, v).ptr;
+  if (v < 100) {
+    if (v >= 10) return PutDigitPair(at, v);
+    *at = static_cast<char>('0' + v);
+    return at + 1;
+  }
+  if (v >= 10000) {
+    *at++ = static_cast<char>('0' + v / 10000);
+    v %= 10000;
+  } else if (v < 1000) {
+    *at++ = static_cast<char>('0' + v / 100);
+    return PutDigitPair(at, v % 100);
+  }
+  return PutDigitPair(PutDigitPair(at, v / 100), v % 100);
+}
 // "2024-03-05T07:08:09Z" for JSON; null for the invalid marker.
 Json TimeJson(int32_t unixSeconds);
 // "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DDTHH:MM:SSZ" (UTC) or a count of seconds.

@@ -125,9 +125,26 @@ uint32_t NextChunk(uint32_t chunk, double secondsTaken) {
       std::clamp(rate * kTarget, double{kMinChunk}, double{kMaxChunk}));
 }
 
-std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
-                                 bool showProgress) {
-  std::vector<OduPhdRecord> ring(LogRingSize, kUnfilled);
+DownloadedRing::DownloadedRing(RingSpan span)
+    : ring_(LogRingSize, kUnfilled), span_(span) {}
+
+size_t DownloadedRing::Count() const {
+  size_t n = 0;
+  ForEach([&n](uint32_t, const OduPhdRecord&) { ++n; });
+  return n;
+}
+
+std::optional<LogState> DownloadedRing::Newest(const std::string& unit) const {
+  std::optional<LogState> newest;
+  ForEach([&](uint32_t slot, const OduPhdRecord& r) {
+    newest = LogState{unit, slot, r.time};
+  });
+  return newest;
+}
+
+DownloadedRing DownloadRing(int32_t handle, RingSpan span, uint32_t chunk,
+                            bool showProgress) {
+  DownloadedRing ring(span);
   std::optional<ProgressBar> progress;
   if (showProgress) progress.emplace("log", "records");
   if (progress) progress->SetRange(0, span.count);
@@ -145,17 +162,24 @@ std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
                               .count());
   }
   if (progress) progress->Complete();
+  return ring;
+}
+
+std::vector<LogRow> RowsOf(const DownloadedRing& ring) {
   std::vector<LogRow> rows;
-  rows.reserve(span.count);
-  for (uint32_t i = 0; i < span.count; ++i) {
-    const uint32_t slot = Slot(int64_t{span.start} + i);
-    if (Unfilled(ring[slot])) continue;
+  rows.reserve(ring.span().count);
+  ring.ForEach([&rows](uint32_t slot, const OduPhdRecord& record) {
     LogRow row;
     row.slot = slot;
-    row.raw = ring[slot];
+    row.raw = record;
     rows.push_back(row);
-  }
+  });
   return rows;
+}
+
+std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
+                                 bool showProgress) {
+  return RowsOf(DownloadRing(handle, span, chunk, showProgress));
 }
 
 }  // namespace odu

@@ -53,9 +53,45 @@ inline constexpr uint32_t kMaxChunk = 5000;
 // The chunk after one of `chunk` records that took `secondsTaken`.
 uint32_t NextChunk(uint32_t chunk, double secondsTaken);
 
+// The ring array as the library filled it for a span: the records are read
+// from it in place, not copied into rows.
+class DownloadedRing {
+ public:
+  explicit DownloadedRing(RingSpan span);
+  OduPhdRecord* data() { return ring_.data(); }
+  RingSpan span() const { return span_; }
+  // The slots of the span that the unit sent, in ring order: f(slot, record).
+  template <class F>
+  void ForEach(F f) const {
+    uint32_t slot = span_.start % LogRingSize;
+    for (uint32_t i = 0; i < span_.count; ++i) {
+      if (Sent(ring_[slot])) f(slot, ring_[slot]);
+      if (++slot == LogRingSize) slot = 0;
+    }
+  }
+  // How many records the unit sent, and the newest of them.
+  size_t Count() const;
+  std::optional<LogState> Newest(const std::string& unit) const;
+
+ private:
+  // A real record never carries the invalid-time marker together with six
+  // missing codes of all ones, which the array is filled with first.
+  static bool Sent(const OduPhdRecord& r) {
+    if (r.time != ODU_TIME_INVALID) return true;
+    for (uint16_t c : r.code)
+      if (c != 0xFFFF) return true;
+    return false;
+  }
+  std::vector<OduPhdRecord> ring_;
+  RingSpan span_;
+};
+
 // Reads the span in chunks of `chunk` records (0: adapting to the line's
-// pace), with a progress bar unless told not to. Rows come back in ring
-// order; slots that the unit did not send are left out.
+// pace), with a progress bar unless told not to.
+DownloadedRing DownloadRing(int32_t handle, RingSpan span, uint32_t chunk,
+                            bool showProgress = true);
+// The records sent as rows, in ring order.
+std::vector<LogRow> RowsOf(const DownloadedRing& ring);
 std::vector<LogRow> DownloadSpan(int32_t handle, RingSpan span, uint32_t chunk,
                                  bool showProgress = true);
 

@@ -160,11 +160,24 @@ constexpr size_t kMaxCsvRow = 512;
 
 char* PutNumber(char* at, uint32_t v) { return PutDecimal(at, v); }
 
+char* PutRawCsvRow(char* at, uint32_t slot, const OduPhdRecord& record) {
+  at = PutNumber(at, slot);
+  *at++ = ',';
+  at = PutIsoTime(at, record.time);
+  for (uint16_t c : record.code) {
+    *at++ = ',';
+    if (!CodeMissing(c)) at = PutNumber(at, c);
+  }
+  *at++ = '\n';
+  return at;
+}
+
 char* PutCsvLogRow(char* at, const LogRow& row, bool converted) {
+  if (!converted) return PutRawCsvRow(at, row.slot, row.raw);
   at = PutNumber(at, row.slot);
   *at++ = ',';
   at = PutIsoTime(at, row.raw.time);
-  if (converted) {
+  {
     for (int i = 0; i < kValues; ++i) {
       *at++ = ',';
       if (const std::optional<float> v = ConvertedValue(row, i)) {
@@ -174,11 +187,6 @@ char* PutCsvLogRow(char* at, const LogRow& row, bool converted) {
     *at++ = ',';
     if (const std::optional<uint32_t> r = RelativeCode(row))
       at = PutNumber(at, *r);
-  } else {
-    for (uint16_t c : row.raw.code) {
-      *at++ = ',';
-      if (!CodeMissing(c)) at = PutNumber(at, c);
-    }
   }
   *at++ = '\n';
   return at;
@@ -191,6 +199,31 @@ void AppendCsvLogRow(std::string& line, const LogRow& row, bool converted) {
   line.resize(start + kMaxCsvRow);
   line.resize(static_cast<size_t>(PutCsvLogRow(&line[start], row, converted) -
                                   line.data()));
+}
+
+namespace {
+constexpr size_t kCsvBlock = 1 << 16;
+}  // namespace
+
+CsvRowWriter::CsvRowWriter(std::ostream& out)
+    : out_(out), block_(kCsvBlock + kMaxCsvRow), at_(block_.data()) {}
+
+void CsvRowWriter::Row(const LogRow& row, bool converted) {
+  Filled(PutCsvLogRow(at_, row, converted));
+}
+
+void CsvRowWriter::Raw(uint32_t slot, const OduPhdRecord& record) {
+  Filled(PutRawCsvRow(at_, slot, record));
+}
+
+void CsvRowWriter::Filled(char* end) {
+  at_ = end;
+  if (at_ >= block_.data() + kCsvBlock) Flush();
+}
+
+void CsvRowWriter::Flush() {
+  out_.write(block_.data(), at_ - block_.data());
+  at_ = block_.data();
 }
 
 namespace {
@@ -241,20 +274,10 @@ bool ParseNumber(const std::string& text, T* value) {
   return ec == std::errc() && next == end && begin != end;
 }
 
-// Rows go out in blocks of a few dozen kilobytes through one buffer.
 void WriteCsvLogRows(std::ostream& out, const std::vector<LogRow>& rows,
                      bool converted) {
-  constexpr size_t kBlock = 1 << 16;
-  std::vector<char> block(kBlock + kMaxCsvRow);
-  char* at = block.data();
-  for (const LogRow& row : rows) {
-    at = PutCsvLogRow(at, row, converted);
-    if (at >= block.data() + kBlock) {
-      out.write(block.data(), at - block.data());
-      at = block.data();
-    }
-  }
-  out.write(block.data(), at - block.data());
+  CsvRowWriter writer(out);
+  for (const LogRow& row : rows) writer.Row(row, converted);
 }
 
 }  // namespace

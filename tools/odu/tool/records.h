@@ -36,6 +36,24 @@ std::vector<std::string> LogCells(const LogRow& row, bool converted);
 void AppendCsvLogRow(std::string& line, const LogRow& row, bool converted);
 Json LogRowJson(const LogRow& row, bool converted);
 
+// CSV rows as `odu log` writes them, through one buffer that goes out in
+// blocks of a few dozen kilobytes; Raw writes a record where it lies,
+// without a row of its own.
+class CsvRowWriter {
+ public:
+  explicit CsvRowWriter(std::ostream& out);
+  ~CsvRowWriter() { Flush(); }
+  void Row(const LogRow& row, bool converted);
+  void Raw(uint32_t slot, const OduPhdRecord& record);
+  void Flush();
+
+ private:
+  void Filled(char* end);
+  std::ostream& out_;
+  std::vector<char> block_;
+  char* at_;
+};
+
 void WriteLogRows(std::ostream& out, Format format,
                   const std::vector<LogRow>& rows, bool converted, bool header,
                   bool pretty);
