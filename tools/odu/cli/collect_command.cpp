@@ -8,10 +8,11 @@
 
 namespace odu {
 
-void AddCollectCommand(CLI::App& app, Action& action) {
+void AddCollectCommand(CLI::App& app, Action& action, const CommandSink& sink) {
+  auto* c = app.add_subcommand("collect", kCollectSummary);
+  if (!sink.Fills(*c)) return;
   auto o = std::make_shared<fleet::CollectOptions>();
   o->db = DefaultDatabaseUrl();
-  auto* c = app.add_subcommand("collect", kCollectSummary);
   auto* units = c->add_option("--units", o->units,
                               "only these units (names, comma-separated)")
                     ->delimiter(',');

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -15,8 +18,11 @@ using Action = std::function<void()>;
 // Hands a command's callback the global options, once parsing is done.
 class CommandSink {
  public:
-  CommandSink(const GlobalOptions& g, Action& action)
-      : g_(&g), action_(&action) {}
+  // `named`: the words of the command line, whose commands are built in
+  // full; none: every command.
+  CommandSink(const GlobalOptions& g, Action& action,
+              const std::vector<std::string>* named = nullptr)
+      : g_(&g), action_(&action), named_(named) {}
   // The callback of a command whose run is `run`.
   std::function<void()> Runs(
       std::function<void(const GlobalOptions&)> run) const {
@@ -24,10 +30,19 @@ class CommandSink {
     Action* action = action_;
     return [g, action, run] { *action = [g, run] { run(*g); }; };
   }
+  // Whether a command gets its options and subcommands: only a command
+  // named on the command line can use them. The others keep their name and
+  // summary, all that the tool's help and suggestions read; building every
+  // command's options was most of what a short run cost.
+  bool Fills(const CLI::App& command) const {
+    return !named_ || std::find(named_->begin(), named_->end(),
+                                command.get_name()) != named_->end();
+  }
 
  private:
   const GlobalOptions* g_;
   Action* action_;
+  const std::vector<std::string>* named_;
 };
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& g);
@@ -56,7 +71,7 @@ inline constexpr char kServeSummary[] =
     "at a glance, each unit's channels as curves; it only reads";
 // The connection options of the other commands do not apply to these: each
 // unit's come from the units file.
-void AddCollectCommand(CLI::App& app, Action& action);
-void AddServeCommand(CLI::App& app, Action& action);
+void AddCollectCommand(CLI::App& app, Action& action, const CommandSink& sink);
+void AddServeCommand(CLI::App& app, Action& action, const CommandSink& sink);
 
 }  // namespace odu

@@ -18,6 +18,7 @@ void AddLogCommand(CLI::App& app, const CommandSink& sink) {
       "log",
       "logged records: the whole ring by default, oldest first; a range, "
       "the newest N, or only those logged since the last --new run");
+  if (!sink.Fills(*log)) return;
   auto* start = log->add_option("--start", o->start,
                                 "first ring slot of a range (with --count)")
                     ->type_name("SLOT")
@@ -72,6 +73,7 @@ void AddMeasureCommand(CLI::App& app, const CommandSink& sink) {
       app.add_subcommand("measure",
                          "take one measurement now, converted with the unit's "
                          "calibration");
+  if (!sink.Fills(*measure)) return;
   measure->add_flag("--raw", s->measureRaw, "raw codes only");
   measure->callback(
       sink.Runs([s](const GlobalOptions& g) { RunMeasure(g, s->measureRaw); }));
@@ -83,6 +85,7 @@ void AddWatchCommand(CLI::App& app, const CommandSink& sink) {
       "watch",
       "measure once a period in one session and show the converted values "
       "(live on a terminal, a line each otherwise) until Ctrl-C");
+  if (!sink.Fills(*watchCommand)) return;
   watchCommand
       ->add_option("--every", o->everySeconds, "seconds between measurements")
       ->type_name("SECONDS")
@@ -104,6 +107,7 @@ void AddConvertCommand(CLI::App& app, const CommandSink& sink) {
       "convert",
       "raw records from a CSV file (as `log --csv` writes it) to "
       "engineering values, without a unit");
+  if (!sink.Fills(*convertCommand)) return;
   convertCommand->add_option("input", o->input, "CSV file, - for stdin")
       ->type_name("FILE")
       ->required();

@@ -64,6 +64,7 @@ CLI::Option* AddSetValue(CLI::App& set, const CommandSink& sink,
 void AddSetCommand(CLI::App& app, const CommandSink& sink) {
   auto* set = app.add_subcommand("set", "change one setting of the unit");
   set->require_subcommand(0, 1);
+  if (!sink.Fills(*set)) return;
   AddSetIp(*set, sink);
   AddSetPassword(*set, sink);
   AddSetValue<std::string>(*set, sink, "ntp",

@@ -94,6 +94,7 @@ void AddSensorsAdjust(CLI::App& sensors, const CommandSink& sink) {
 void AddSensorsCommand(CLI::App& app, const CommandSink& sink) {
   auto* sensors = app.add_subcommand("sensors", "the six calibration records");
   sensors->require_subcommand(0, 1);
+  if (!sink.Fills(*sensors)) return;
   AddSensorsGet(*sensors, sink);
   AddSensorsSet(*sensors, sink);
   AddSensorsDefault(*sensors, sink);
@@ -109,6 +110,7 @@ void AddTextCommand(CLI::App& app, const CommandSink& sink) {
   auto s = std::make_shared<State>();
   auto* text = app.add_subcommand("text", "the unit's user text");
   text->require_subcommand(0, 1);
+  if (!sink.Fills(*text)) return;
   auto* textGet = text->add_subcommand("get", "read the text");
   textGet->add_option("-o,--output", s->textOutput, "write it to FILE")
       ->type_name("FILE");
@@ -134,6 +136,7 @@ void AddFirmwareCommand(CLI::App& app, const CommandSink& sink) {
   auto s = std::make_shared<State>();
   auto* firmware = app.add_subcommand("firmware", "firmware images");
   firmware->require_subcommand(0, 1);
+  if (!sink.Fills(*firmware)) return;
   auto* firmwareCheck = firmware->add_subcommand(
       "check", "validate an image file (no unit needed)");
   firmwareCheck->add_option("file", s->checkFile, "image file")

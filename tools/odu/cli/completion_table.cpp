@@ -8,8 +8,6 @@
 namespace odu {
 namespace {
 
-constexpr char kFlagName[] = "--completion-table";
-
 // What a value of an option or positional completes to: "flag" (it takes
 // none), "choice:A,B" (a member check), "file" (a FILE, or a text without
 // a placeholder of its own: most of the tool's texts name files) or
@@ -68,7 +66,7 @@ void PrintCommand(const CLI::App& app, const std::string& path) {
 }  // namespace
 
 void AddCompletionTableFlag(CLI::App& app) {
-  app.add_flag_callback(kFlagName,
+  app.add_flag_callback(kCompletionTableFlag,
                         [&app] {
                           PrintCommand(app, "");
                           throw CLI::Success();

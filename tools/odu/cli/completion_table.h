@@ -6,6 +6,8 @@
 
 namespace odu {
 
+inline constexpr char kCompletionTableFlag[] = "--completion-table";
+
 // Adds --completion-table to `app`. It runs when parsed (the tree is whole
 // by then), prints one line per command, option and positional, and ends
 // the run with status 0.

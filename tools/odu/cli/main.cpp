@@ -1,6 +1,7 @@
 // odu: administer a unit from the command line through the library's
 // public interface.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -138,11 +139,12 @@ std::string MissingCommand(CLI::App& app) {
 }
 
 // Every command, `help` with the words it was given and where its status
-// goes.
+// goes; in full only those that `named` names (every one without it).
 void AddCommands(CLI::App& app, GlobalOptions& g, Action& action,
-                 std::vector<std::string>& helpWords, int& helpStatus) {
+                 std::vector<std::string>& helpWords, int& helpStatus,
+                 const std::vector<std::string>* named) {
   AddGlobalOptions(app, g);
-  const CommandSink sink(g, action);
+  const CommandSink sink(g, action, named);
   AddStatusCommand(app, sink);
   AddLogCommand(app, sink);
   AddMeasureCommand(app, sink);
@@ -162,8 +164,8 @@ void AddCommands(CLI::App& app, GlobalOptions& g, Action& action,
       ->type_name("COMMAND");
   help->callback([&] { helpStatus = ShowHelpOf(app, helpWords); });
 
-  AddCollectCommand(app, action);
-  AddServeCommand(app, action);
+  AddCollectCommand(app, action, sink);
+  AddServeCommand(app, action, sink);
 }
 
 // A command line the parser refused; --help, --version and
@@ -216,7 +218,12 @@ int Run(int argc, char** argv) {
   app.fallthrough();
   app.set_version_flag("--version", ODU_TOOL_VERSION);
   AddCompletionTableFlag(app);
-  AddCommands(app, g, action, helpWords, helpStatus);
+  // The completion table lists every command's options.
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  const bool everything = std::find(words.begin(), words.end(),
+                                    kCompletionTableFlag) != words.end();
+  AddCommands(app, g, action, helpWords, helpStatus,
+              everything ? nullptr : &words);
 
   const bool jsonErrors = WantsJson(argc, argv);
   try {

@@ -8,10 +8,11 @@
 
 namespace odu {
 
-void AddServeCommand(CLI::App& app, Action& action) {
+void AddServeCommand(CLI::App& app, Action& action, const CommandSink& sink) {
+  auto* c = app.add_subcommand("serve", kServeSummary);
+  if (!sink.Fills(*c)) return;
   auto o = std::make_shared<fleet::ServeOptions>();
   o->db = DefaultDatabaseUrl();
-  auto* c = app.add_subcommand("serve", kServeSummary);
   c->add_option("--db", o->db,
                 "sqlite:PATH or postgresql://... (default: " + o->db + ")");
   c->add_option("--listen", o->listen,

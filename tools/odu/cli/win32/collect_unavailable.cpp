@@ -6,7 +6,7 @@
 
 namespace odu {
 
-void AddCollectCommand(CLI::App& app, Action& action) {
+void AddCollectCommand(CLI::App& app, Action& action, const CommandSink&) {
   CLI::App* collect = app.add_subcommand("collect", kCollectSummary);
   collect->allow_extras();
   collect->callback([&action] {

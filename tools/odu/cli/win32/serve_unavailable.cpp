@@ -5,7 +5,7 @@
 
 namespace odu {
 
-void AddServeCommand(CLI::App& app, Action& action) {
+void AddServeCommand(CLI::App& app, Action& action, const CommandSink&) {
   CLI::App* serve = app.add_subcommand("serve", kServeSummary);
   serve->allow_extras();
   serve->callback([&action] {
