@@ -18,14 +18,6 @@ namespace {
 constexpr size_t kRowsPerInsert = 200;
 constexpr int kRecordColumns = 18;
 
-std::string Replace(std::string text, const std::string& from,
-                    const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 SqlValue Int(int64_t v) { return std::to_string(v); }
 SqlValue Text(const std::string& v) { return v; }
 SqlValue Bool(bool v) { return v ? "1" : "0"; }
@@ -148,7 +140,7 @@ class SqlStore : public Store {
     // Enough of the latest visits to count a run of failures up to the
     // longest back-off.
     const std::string started =
-        Replace(dialect_.epochSeconds, "{}", "started_at");
+        ReplaceAll(dialect_.epochSeconds, "{}", "started_at");
     const std::vector<SqlRow> rows =
         db_->Query("SELECT result, " + started +
                        " FROM visits WHERE unit = $1 ORDER BY id DESC LIMIT 32",
@@ -245,10 +237,10 @@ class SqlStore : public Store {
 
  private:
   std::string Typed(const std::string& statement) const {
-    std::string s = Replace(statement, "{ID}", dialect_.id);
-    s = Replace(s, "{TIME}", dialect_.time);
-    s = Replace(s, "{BIG}", dialect_.big);
-    return Replace(s, "{BOOL}", dialect_.boolean);
+    std::string s = ReplaceAll(statement, "{ID}", dialect_.id);
+    s = ReplaceAll(s, "{TIME}", dialect_.time);
+    s = ReplaceAll(s, "{BIG}", dialect_.big);
+    return ReplaceAll(s, "{BOOL}", dialect_.boolean);
   }
 
   void SaveStatus(const std::string& visitId, const std::string& serial,
@@ -372,6 +364,14 @@ Dialect PostgresDialect() {
   d.migrationLock = "SELECT pg_advisory_xact_lock(4410)";
   d.advisoryLocks = true;
   return d;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from,
+                       const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 }  // namespace odu::collect

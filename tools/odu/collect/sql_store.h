@@ -31,4 +31,9 @@ std::unique_ptr<Store> MakeSqlStore(std::unique_ptr<SqlConnection> db,
 Dialect SqliteDialect();
 Dialect PostgresDialect();
 
+// `text` with every `from` replaced by `to`: how a statement takes its
+// dialect's words ({TIME}, {} in epochSeconds, ...).
+std::string ReplaceAll(std::string text, const std::string& from,
+                       const std::string& to);
+
 }  // namespace odu::collect

@@ -16,6 +16,7 @@ namespace odu::serve {
 
 namespace {
 
+using collect::ReplaceAll;
 using collect::SqlConnection;
 using collect::SqlRow;
 using collect::SqlValue;
@@ -116,14 +117,6 @@ Json VisitJson(const SqlRow& row, size_t at) {
           {"stored", IntOrNull(row[at + 5])}};
 }
 
-std::string Replace(std::string text, const std::string& from,
-                    const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 bool IsPostgres(const std::string& url) {
   return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
 }
@@ -171,7 +164,7 @@ std::unique_ptr<Reader> Reader::Open(const std::string& url) {
 }
 
 std::string Reader::Epoch(const std::string& column) const {
-  return Replace(dialect_.epochSeconds, "{}", column);
+  return ReplaceAll(dialect_.epochSeconds, "{}", column);
 }
 
 std::optional<std::string> Reader::Serial(const std::string& name) {
@@ -227,12 +220,12 @@ Json Reader::FleetLocked(int64_t now, int64_t staleAfterS,
   const std::string unitIs = only ? " AND unit = $1" : "";
   const std::vector<SqlValue> params =
       only ? std::vector<SqlValue>{*only} : std::vector<SqlValue>{};
-  const std::string visitColumns =
-      Replace(Replace(kVisitColumns, "{started_at}", Epoch("v.started_at")),
-              "{ended_at}", Epoch("v.ended_at"));
-  const std::string statusColumns =
-      Replace(Replace(kStatusColumns, "{unit_time}", Epoch("s.unit_time")),
-              "{host_time}", Epoch("s.host_time"));
+  const std::string visitColumns = ReplaceAll(
+      ReplaceAll(kVisitColumns, "{started_at}", Epoch("v.started_at")),
+      "{ended_at}", Epoch("v.ended_at"));
+  const std::string statusColumns = ReplaceAll(
+      ReplaceAll(kStatusColumns, "{unit_time}", Epoch("s.unit_time")),
+      "{host_time}", Epoch("s.host_time"));
 
   std::map<std::string, Json> units;
   const auto entry = [&](const std::string& name) -> Json& {
@@ -262,12 +255,12 @@ Json Reader::FleetLocked(int64_t now, int64_t staleAfterS,
           " FROM status s JOIN visits v ON v.id = s.visit_id WHERE "
           "s.visit_id IN (SELECT max(s2.visit_id) FROM status s2 JOIN "
           "visits v2 ON v2.id = s2.visit_id WHERE 1 = 1" +
-          Replace(unitIs, "unit", "v2.unit") + " GROUP BY v2.unit)",
+          ReplaceAll(unitIs, "unit", "v2.unit") + " GROUP BY v2.unit)",
       params, [&](const SqlRow& row) {
         entry(*row[0])["status"] = StatusJson(row, 1);
       });
   db_->QueryEach("SELECT name, serial, model, firmware FROM units WHERE 1 = 1" +
-                     Replace(unitIs, "unit", "name"),
+                     ReplaceAll(unitIs, "unit", "name"),
                  params, [&](const SqlRow& row) {
                    Json& u = entry(*row[0]);
                    u["serial"] = TextOrNull(row[1]);
@@ -351,11 +344,12 @@ Json Reader::Visits(const std::string& name, const TimeRange& range,
   const std::string started = Epoch("v.started_at");
   const std::string sql =
       "SELECT " +
-      Replace(Replace(kVisitColumns, "{started_at}", started), "{ended_at}",
-              Epoch("v.ended_at")) +
+      ReplaceAll(ReplaceAll(kVisitColumns, "{started_at}", started),
+                 "{ended_at}", Epoch("v.ended_at")) +
       ", " +
-      Replace(Replace(kStatusColumns, "{unit_time}", Epoch("s.unit_time")),
-              "{host_time}", Epoch("s.host_time")) +
+      ReplaceAll(
+          ReplaceAll(kStatusColumns, "{unit_time}", Epoch("s.unit_time")),
+          "{host_time}", Epoch("s.host_time")) +
       " FROM visits v LEFT JOIN status s ON s.visit_id = v.id WHERE v.unit = "
       "$1 AND " +
       started + " >= $2 AND " + started + " <= $3 ORDER BY v.id DESC LIMIT $4";

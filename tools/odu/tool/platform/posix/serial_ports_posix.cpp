@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "host_system.h"
 #include "sysfs_ports.h"
@@ -22,14 +22,13 @@ std::string Attribute(const fs::path& dir, const char* name) {
 
 std::vector<SerialPortInfo> ListSerialPortsUnder(const std::string& sysRoot) {
   std::error_code ec;
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(fs::path(sysRoot) / "class" / "tty", ec))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
+  const fs::path ttys = fs::path(sysRoot) / "class" / "tty";
+  std::set<std::string> names;  // sorted by name
+  for (const fs::directory_entry& entry : fs::directory_iterator(ttys, ec))
+    names.insert(entry.path().filename().string());
   std::vector<SerialPortInfo> ports;
   for (const std::string& name : names) {
-    const fs::path tty = fs::path(sysRoot) / "class" / "tty" / name;
+    const fs::path tty = ttys / name;
     // Virtual terminals have no device; legacy 8250 ports that are only
     // placeholders sit on the platform bus.
     fs::path dir = fs::canonical(tty / "device", ec);
