@@ -3,6 +3,7 @@
 // cannot be used (status 2). Nothing goes to stdout either way.
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/cli_fixture.h"
@@ -124,6 +125,11 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
   const std::string wideTime = dir_ / "wide-time.json";
   WriteFile(wideTime, R"({"unit": "RV000001", "slot": 3, "time": 1e300})");
   WriteFile(sensors, "[" + records + "]");
+  // Password files that would hold the tool up or fill its memory.
+  const std::string pipe = dir_ / "password.fifo";
+  ::mkfifo(pipe.c_str(), 0600);
+  const std::string endless = dir_ / "endless.password";
+  WriteFile(endless, std::string(4096, 'x') + "\n");
   const std::vector<UsageCase> cases = {
       {"unknown option", {"--frobnicate", "status"}, {}, "frobnicate"},
       {"password on the command line",
@@ -160,6 +166,22 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
        {"--password-file", dir_ / "none", "status"},
        {},
        "password file"},
+      {"password file that is a pipe",
+       {"--password-file", pipe, "status"},
+       {},
+       "password.fifo: it is a pipe, not a regular file"},
+      {"password file that is a device",
+       {"--password-file", "/dev/zero", "status"},
+       {},
+       "/dev/zero: it is a device"},
+      {"password file that is a folder",
+       {"--password-file", dir_.path(), "status"},
+       {},
+       "it is a folder"},
+      {"password line longer than a password file holds",
+       {"--password-file", endless, "status"},
+       {},
+       "endless.password has no line end within its first 4 KiB"},
       {"malformed CSV", {"convert", csv}, {}, "line 2"},
       {"missing image",
        {"firmware", "check", dir_ / "none.bin"},

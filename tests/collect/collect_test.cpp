@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -156,6 +158,17 @@ TEST_P(Collect, EachVisitStoresExactlyWhatEachUnitHoldsThroughFaults) {
        [](Fleet& f) { WriteFile(f[0].passwordFile, "wrong\n"); },
        [](Fleet& f) { WriteFile(f[0].passwordFile, kPassword); },
        ODU_ERROR_INVALID_PASSWORD},
+      // Refused at once, not waited on for a writer.
+      {"password file a pipe",
+       [](Fleet& f) {
+         ::unlink(f[0].passwordFile.c_str());
+         ::mkfifo(f[0].passwordFile.c_str(), 0600);
+       },
+       [](Fleet& f) {
+         ::unlink(f[0].passwordFile.c_str());
+         WriteFile(f[0].passwordFile, kPassword);
+       },
+       ODU_ERROR_FILE_NOT_FOUND},
       {"cut mid-download",
        [](Fleet& f) {
          f.Logs(0, 300);

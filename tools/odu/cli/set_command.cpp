@@ -11,6 +11,7 @@
 #include "command_runs.h"
 #include "command_support.h"
 #include "failure.h"
+#include "input_files.h"
 #include "terminal.h"
 
 namespace odu {
@@ -82,9 +83,7 @@ void RunSetIp(const GlobalOptions& g, const std::string& address,
 void RunSetPassword(const GlobalOptions& g, const std::string& file) {
   std::string password;
   if (!file.empty()) {
-    std::string all = ReadWholeFile(file);
-    password = all.substr(0, all.find('\n'));
-    if (!password.empty() && password.back() == '\r') password.pop_back();
+    password = ReadPasswordFile(file);
   } else {
     auto first = PromptSecret("New console password: ");
     if (!first)

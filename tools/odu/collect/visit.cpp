@@ -3,12 +3,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <utility>
 
 #include "failure.h"
 #include "format.h"
+#include "input_files.h"
 
 namespace odu::collect {
 
@@ -119,15 +119,14 @@ Visit VisitUnit(const UnitConfig& unit, Store& store,
   try {
     std::string password = settings.password;
     if (!unit.passwordFile.empty()) {
-      std::ifstream in(unit.passwordFile, std::ios::binary);
-      if (!in) {
+      try {
+        password = ReadPasswordFile(unit.passwordFile);
+      } catch (const UsageError& e) {
         v.result = ODU_ERROR_FILE_NOT_FOUND;
-        v.message = "cannot read the password file " + unit.passwordFile;
+        v.message = DescribeResult(v.result) + " (" + e.what() + ")";
         v.endedMs = NowMs();
         return v;
       }
-      std::getline(in, password);
-      if (!password.empty() && password.back() == '\r') password.pop_back();
     }
     UnitConnection connection;
     Check(connection.Open(unit, std::move(password)), doing);

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "failure.h"
+#include "input_files.h"
 
 namespace odu::serve {
 
@@ -64,9 +65,8 @@ Token LoadOrCreateToken(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) {
     if (st.st_mode & (S_IRWXG | S_IRWXO))
       throw ToolError(path + " may be read by others; chmod 600 it first");
-    std::ifstream in(path);
     Token t;
-    std::getline(in, t.value);
+    t.value = ReadPasswordFile(path, "the token file");
     if (t.value.size() < 16)
       throw ToolError(path + " holds no token (at least 16 characters)");
     return t;

@@ -1,11 +1,12 @@
 #include "live.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "collect/visit.h"
 #include "failure.h"
+#include "input_files.h"
 #include "measure_loop.h"
 #include "rv4410_results.h"
 
@@ -35,19 +36,21 @@ int64_t HostNow() {
       .count();
 }
 
-// The first line of the password file; empty when there is none.
-std::optional<std::string> Password(const UnitConfig& unit) {
+// The first line of the password file, else ODU_PASSWORD; nothing, with
+// *why set, when neither gives one.
+std::optional<std::string> Password(const UnitConfig& unit, std::string* why) {
   if (unit.passwordFile.empty()) {
     const char* env = std::getenv("ODU_PASSWORD");
+    *why = "no password file for the unit";
     if (!env) return std::nullopt;
     return std::string(env);
   }
-  std::ifstream in(unit.passwordFile, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  try {
+    return ReadPasswordFile(unit.passwordFile);
+  } catch (const UsageError& e) {
+    *why = e.what();
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -120,13 +123,9 @@ void LiveSessions::Run(Session& s) {
     uint32_t code = 0;
     std::string message;
     try {
-      const std::optional<std::string> password = Password(*s.unit);
-      if (!password)
-        throw LibraryFailure{
-            ODU_ERROR_FILE_NOT_FOUND,
-            s.unit->passwordFile.empty()
-                ? "no password file for the unit"
-                : "cannot read the password file " + s.unit->passwordFile};
+      std::string why;
+      const std::optional<std::string> password = Password(*s.unit, &why);
+      if (!password) throw LibraryFailure{ODU_ERROR_FILE_NOT_FOUND, why};
       collect::UnitConnection connection;
       Check(connection.Open(*s.unit, *password), "connecting");
       MeasureLoop loop;

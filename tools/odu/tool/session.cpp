@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include "failure.h"
 #include "host_system.h"
+#include "input_files.h"
 #include "process_environment.h"
 #include "terminal.h"
 #include "units_config.h"
@@ -37,13 +37,6 @@ int HostPort(const std::string& host) {
       std::stoi(port) < 1 || std::stoi(port) > 65535)
     throw UsageError("'" + host + "' does not end in a TCP port 1 to 65535");
   return std::stoi(port);
-}
-
-std::string FirstLine(std::istream& in) {
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 }  // namespace
@@ -92,19 +85,15 @@ void ApplyLibrarySettings(const GlobalOptions& options) {
 }
 
 std::string ConsolePassword(const GlobalOptions& options) {
-  if (options.passwordFile == "-") {
-    if (std::cin.peek() == std::char_traits<char>::eof())
-      throw UsageError("--password-file -: standard input is empty");
-    return FirstLine(std::cin);
-  }
+  if (options.passwordFile == "-" &&
+      std::cin.peek() == std::char_traits<char>::eof())
+    throw UsageError("--password-file -: standard input is empty");
   if (!options.passwordFile.empty()) {
-    std::ifstream in(options.passwordFile, std::ios::binary);
-    if (!in)
-      throw UsageError("cannot read the password file " + options.passwordFile);
-    if (OthersCanRead(options.passwordFile))
+    std::string password = ReadPasswordFile(options.passwordFile);
+    if (options.passwordFile != "-" && OthersCanRead(options.passwordFile))
       std::cerr << "odu: warning: other users can read the password file "
                 << options.passwordFile << " (chmod 600 it)\n";
-    return FirstLine(in);
+    return password;
   }
   if (auto env = GetVariable("ODU_PASSWORD")) return *env;
   if (auto typed = PromptSecret("Console password: ")) return *typed;
