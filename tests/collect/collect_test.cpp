@@ -358,6 +358,32 @@ TEST_P(Collect, ATermDuringAVisitLetsItFinishAndStoreItsBatch) {
             std::vector<std::string>{"2"});
 }
 
+// A download that would take far longer than a service manager waits.
+TEST_P(Collect, ATermAbandonsAVisitThatCannotFinishAndStoresNothingOfIt) {
+  TempDir unitsDir;
+  Fleet fleet(unitsDir, {400});
+  odusim::Faults slow;
+  slow.slowLineDelayMs = 100;
+  fleet.Restart(0, slow);
+  Background service({"collect", "--config", fleet.WriteUnitsFile(3000), "--db",
+                      db_, "--every", "1s"},
+                     dir_ / "service.err");
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (fleet[0].sim->acceptedConnections() < 1 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  service.Signal(SIGTERM);
+  // Bounded only against a hang: the stop itself takes its grace.
+  EXPECT_EQ(service.Wait(30000), 0);
+  const std::vector<std::string> lines = Lines(service.err());
+  ASSERT_EQ(lines.size(), 1u) << service.err();
+  EXPECT_EQ(lines[0],
+            "collect: stopped; 1 visit still in flight abandoned, nothing of "
+            "them stored");
+  EXPECT_EQ(Rows(db_, "SELECT count(*) FROM visits"),
+            std::vector<std::string>{"0"});
+  EXPECT_TRUE(StoredRecords(db_).empty());
+}
+
 TEST_P(Collect, ACalibrationIsStoredWhenItChangesAndConvertsTheRecordsAfter) {
   TempDir unitsDir;
   Fleet fleet(unitsDir, {4});

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "failure.h"
@@ -18,6 +21,14 @@ namespace {
 constexpr int64_t kHourMs = 3600 * 1000;
 
 constexpr int kPollMs = 100;
+
+// After a stop signal the visits in flight have this long to end and store
+// their batches; then they are abandoned and the process ends, within the
+// 10 s a service manager is promised. A batch being stored by then is
+// given a last moment: its transaction either commits or is dropped with
+// the connection, never half-stored.
+constexpr int64_t kStopGraceMs = 8000;
+constexpr auto kLastSaveWait = std::chrono::milliseconds(1000);
 
 std::mutex logMutex;
 
@@ -75,6 +86,9 @@ struct Round {
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::atomic<bool> failed{false};
+  // Shared by each store of a batch; held alone to abandon the round.
+  std::shared_timed_mutex saving{};
+  bool abandoned = false;
 };
 
 // A worker's database connection is made again after any failure of it:
@@ -104,6 +118,8 @@ void Worker(Round& round, std::unique_ptr<Store>& store) {
           !Due(store->History(unit.name), NowMs(), *round.options.everyMs))
         continue;
       const Visit v = VisitUnit(unit, *store, round.options.visit);
+      std::shared_lock<std::shared_timed_mutex> saving(round.saving);
+      if (round.abandoned) return;
       size_t stored = 0;
       std::string saveError;
       try {
@@ -121,6 +137,26 @@ void Worker(Round& round, std::unique_ptr<Store>& store) {
       std::cerr << unit.name << ": not visited: " << e.what() << std::endl;
     }
   }
+}
+
+// Ends the process with the visits still in flight: their threads may be
+// inside the library, waiting on a unit, and cannot be joined in time.
+[[noreturn]] void Abandon(Round& round, int inFlight, int status) {
+  std::unique_lock<std::shared_timed_mutex> saving(round.saving,
+                                                   std::defer_lock);
+  const bool quiet = saving.try_lock_for(kLastSaveWait);
+  round.abandoned = true;
+  {
+    std::lock_guard<std::mutex> lock(logMutex);
+    std::cerr << "collect: stopped; " << inFlight
+              << (inFlight == 1 ? " visit" : " visits")
+              << " still in flight abandoned, "
+              << (quiet ? "nothing of them stored"
+                        : "a batch being stored dropped unless it committed")
+              << std::endl;
+  }
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace
@@ -192,11 +228,16 @@ int RunSchedule(const std::vector<UnitConfig>& units,
       });
     // The bound only guards against a wake-up lost to a signal that was
     // already pending; the round's end normally wakes this at once.
-    while (running > 0)
-      if (IsStop(AwaitSignal(kPollMs))) {
+    int64_t abandonAt = 0;
+    while (running > 0) {
+      if (IsStop(AwaitSignal(kPollMs)) && !stopped) {
         stopped = true;
         round.stop = true;
+        abandonAt = NowMs() + kStopGraceMs;
       }
+      if (stopped && running > 0 && NowMs() >= abandonAt)
+        Abandon(round, running, options.everyMs ? 0 : kExitFailure);
+    }
     for (std::thread& t : threads) t.join();
     failed = failed || round.failed;
     if (!options.everyMs || stopped) break;

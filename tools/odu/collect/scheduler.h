@@ -30,9 +30,10 @@ int64_t BackoffMs(int failures, int64_t periodMs);
 bool Due(const UnitHistory& history, int64_t nowMs, int64_t periodMs);
 
 // Visits until done (one round) or until SIGTERM or SIGINT, which let the
-// visits in flight finish and store their batches. Answers the exit
-// status: 0 when every visit of a single round succeeded (always 0 for a
-// service that was stopped), 1 otherwise.
+// visits in flight finish and store their batches; those that cannot
+// within 8 s are abandoned, nothing of them stored, and the process ends
+// there. Answers the exit status: 0 when every visit of a single round
+// succeeded (always 0 for a service that was stopped), 1 otherwise.
 int RunSchedule(const std::vector<UnitConfig>& units,
                 const ScheduleOptions& options);
 
