@@ -100,7 +100,7 @@ struct UsageCase {
   const char* name;
   std::vector<std::string> args;
   EnvChanges env;
-  const char* stderrPart;  // a part of the message that names the trouble
+  std::string stderrPart;  // a part of the message that names the trouble
 };
 
 TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
@@ -130,6 +130,15 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
   ::mkfifo(pipe.c_str(), 0600);
   const std::string endless = dir_ / "endless.password";
   WriteFile(endless, std::string(4096, 'x') + "\n");
+  // Each kind of file one byte over its bound (sparse: nothing written).
+  const auto oversized = [&](const std::string& name, off_t bound) {
+    const std::string path = dir_ / name;
+    WriteFile(path, "");
+    EXPECT_EQ(::truncate(path.c_str(), bound + 1), 0) << path;
+    return path;
+  };
+  constexpr off_t kMiB = 1024 * 1024;
+  const std::string units = oversized("units.toml", kMiB);
   const std::vector<UsageCase> cases = {
       {"unknown option", {"--frobnicate", "status"}, {}, "frobnicate"},
       {"password on the command line",
@@ -178,6 +187,34 @@ TEST_F(Failures, UnusableCommandLinesExitTwoBeforeAnyConnection) {
        {"--password-file", dir_.path(), "status"},
        {},
        "it is a folder"},
+      {"units file over its bound",
+       {"--config", units, "-u", "lab", "status"},
+       {},
+       "the units file " + units + " is larger than 1 MiB"},
+      {"state file over its bound",
+       {"log", "--new", "--state", oversized("big.state", 64 * 1024)},
+       {},
+       "big.state is larger than 64 KiB"},
+      {"state file that is a device",
+       {"log", "--new", "--state", "/dev/zero"},
+       {},
+       "the state file /dev/zero: it is a device"},
+      {"calibration file over its bound",
+       {"convert", csv, "--sensors", oversized("big.json", kMiB)},
+       {},
+       "the calibration file " + dir_ / "big.json" + " is larger than 1 MiB"},
+      {"CSV file over its bound",
+       {"convert", oversized("big.csv", 64 * kMiB)},
+       {},
+       "big.csv is larger than 64 MiB"},
+      {"image over its bound",
+       {"firmware", "check", oversized("big.bin", 64 * kMiB)},
+       {},
+       "the image " + dir_ / "big.bin" + " is larger than 64 MiB"},
+      {"text file that is a device",
+       {"text", "set", "--file", "/dev/zero"},
+       {},
+       "it is a device"},
       {"password line longer than a password file holds",
        {"--password-file", endless, "status"},
        {},

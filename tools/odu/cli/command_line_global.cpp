@@ -48,8 +48,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& g) {
       ->check(CLI::Range(0.001, 86400.0));
   where
       ->add_option("--password-file", g.passwordFile,
-                   "file whose first line is the console password (- for "
-                   "standard input)")
+                   "file whose first line (within 4 KiB) is the console "
+                   "password (- for standard input); a regular file only")
       ->type_name("FILE");
   app.add_flag("--json", g.json,
                "JSON output for scripts (one line unless on a terminal); "

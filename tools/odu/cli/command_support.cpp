@@ -48,23 +48,6 @@ void CheckWritable(const std::string& path) {
   if (!existed) std::filesystem::remove(path, error);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::stringstream all;
-  if (path == "-") {
-    all << std::cin.rdbuf();
-    return all.str();
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::error_code error;
-  if (!in || std::filesystem::is_directory(path, error))
-    throw UsageError("cannot read " + path +
-                     (std::filesystem::exists(path, error)
-                          ? ""
-                          : ": there is no such file"));
-  all << in.rdbuf();
-  return all.str();
-}
-
 void Confirm(const GlobalOptions& g, const std::string& command,
              const std::string& consequence) {
   if (g.yes) return;

@@ -32,10 +32,6 @@ class Output {
 // written where `path` names it; an existing file is left as it is.
 void CheckWritable(const std::string& path);
 
-// The whole of a file, or of standard input for "-"; a usage error naming
-// the file when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-
 // Asks on the terminal before a command that `consequence` describes (for
 // example "empties the unit's log"); without a terminal it needs --yes.
 // A "no" ends the run with exit 1, nothing sent.

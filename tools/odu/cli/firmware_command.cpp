@@ -8,6 +8,7 @@
 #include "command_support.h"
 #include "failure.h"
 #include "image_diagnosis.h"
+#include "input_files.h"
 #include "message_window.h"
 #include "progress_bar.h"
 #include "terminal.h"
@@ -61,9 +62,11 @@ class ProgressWindow {
   HWND window_ = nullptr;
 };
 
-// One rule for the files a command reads: missing or unreadable is a
-// usage error, before anything is sent.
-void RequireReadable(const std::string& file) { (void)ReadWholeFile(file); }
+// One rule for the files a command reads: missing, unreadable or larger
+// than an image can be is a usage error, before anything is sent.
+void RequireReadable(const std::string& file) {
+  (void)ReadBoundedInput(file, kImageFileBytes, "the image");
+}
 
 }  // namespace
 

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "command_runs.h"
 #include "command_support.h"
 #include "failure.h"
+#include "input_files.h"
 #include "log_download.h"
 #include "records.h"
 #include "terminal.h"
@@ -34,10 +36,9 @@ bool PrepareOutput(const std::string& path, bool append, Format format,
   }
   CheckWritable(path);
   if (!append) return true;
-  std::ifstream in(path, std::ios::binary);
-  std::string first;
-  if (!in || !std::getline(in, first)) return true;
-  if (!first.empty() && first.back() == '\r') first.pop_back();
+  // Only its header matters, however long the file has grown.
+  const std::string first = ReadFirstLine(path, kHeaderLineBytes);
+  if (first.empty()) return true;
   if (format == Format::kCsv && first != CsvHeaderLine(converted))
     throw UsageError(path + " starts with other columns (" + first +
                      "); --append adds only to a file of the same kind");
@@ -129,7 +130,10 @@ void RunConvert(const GlobalOptions& g, const ConvertOptions& o) {
     for (uint32_t i = 0; i < 6; ++i) odu_GetDefaultSensor(i, sensors);
   } else {
     try {
-      SensorsFromJson(Json::parse(ReadWholeFile(o.sensorsFile)), sensors);
+      SensorsFromJson(
+          Json::parse(ReadBoundedInput(o.sensorsFile, kSmallFileBytes,
+                                       "the calibration file")),
+          sensors);
     } catch (const Json::exception& e) {
       throw UsageError(o.sensorsFile + " is not JSON: " + e.what());
     }
@@ -137,15 +141,10 @@ void RunConvert(const GlobalOptions& g, const ConvertOptions& o) {
   const Format format = ChosenFormat(g, o.csv, o.json, o.ndjson);
   CheckWritable(o.output);
   std::vector<LogRow> rows;
-  if (o.input == "-") {
-    rows = ReadRawCsv(std::cin, "standard input");
-  } else {
-    std::ifstream in(o.input, std::ios::binary);
-    if (!in)
-      throw UsageError(
-          "cannot read " + o.input +
-          (std::filesystem::exists(o.input) ? "" : ": there is no such file"));
-    rows = ReadRawCsv(in, o.input);
+  {
+    std::istringstream in(
+        ReadBoundedInput(o.input, kCsvFileBytes, "the CSV file"));
+    rows = ReadRawCsv(in, o.input == "-" ? "standard input" : o.input);
   }
   ConvertRows(rows, sensors);
   Output out(o.output);

@@ -7,6 +7,7 @@
 #include "command_runs.h"
 #include "command_support.h"
 #include "failure.h"
+#include "input_files.h"
 #include "records.h"
 
 namespace odu {
@@ -70,7 +71,9 @@ void RunSensorsSet(const GlobalOptions& g, const SensorEdit& edit) {
   OduSensor sensors[6] = {};
   if (!edit.file.empty()) {
     try {
-      SensorsFromJson(Json::parse(ReadWholeFile(edit.file)), sensors);
+      SensorsFromJson(Json::parse(ReadBoundedInput(edit.file, kSmallFileBytes,
+                                                   "the calibration file")),
+                      sensors);
     } catch (const Json::exception& e) {
       throw UsageError(edit.file + " is not JSON: " + e.what());
     }

@@ -6,6 +6,7 @@
 #include "command_runs.h"
 #include "command_support.h"
 #include "failure.h"
+#include "input_files.h"
 #include "terminal.h"
 
 namespace odu {
@@ -40,7 +41,8 @@ void RunTextSet(const GlobalOptions& g, const std::optional<std::string>& text,
                 const std::string& file) {
   if (text.has_value() == !file.empty())
     throw UsageError("give the text or --file FILE, not both");
-  const std::string value = text ? *text : ReadWholeFile(file);
+  const std::string value =
+      text ? *text : ReadBoundedInput(file, kSmallFileBytes, "the text file");
   if (value.size() > kUserTextSize)
     throw UsageError("the unit holds at most 7168 bytes of text, not " +
                      std::to_string(value.size()) + " bytes (" +

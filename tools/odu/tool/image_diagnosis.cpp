@@ -1,9 +1,10 @@
 #include "image_diagnosis.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "host_system.h"
+#include "input_files.h"
 
 namespace odu {
 
@@ -22,9 +23,10 @@ uint32_t Word(const std::vector<unsigned char>& bytes, size_t index) {
 }  // namespace
 
 std::string DiagnoseImage(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+  FileKind kind = FileKind::kOther;
+  std::string read;
+  ReadFileStart(path, kImageFileBytes, &kind, &read);
+  const std::vector<unsigned char> bytes(read.begin(), read.end());
   const size_t words = bytes.size() / 4;
   const std::string size = std::to_string(bytes.size()) + " bytes";
   if (words == 0 || Word(bytes, 0) != kMagic)

@@ -33,16 +33,16 @@ std::string Size(size_t bytes) {
              : std::to_string(bytes / 1024) + " KiB";
 }
 
-// Up to `most` bytes from the start: a file, or standard input for "-".
+std::string StandardInputStart(size_t most, const std::string& what) {
+  std::string bytes(most, '\0');
+  std::cin.read(&bytes[0], static_cast<std::streamsize>(most));
+  bytes.resize(static_cast<size_t>(std::cin.gcount()));
+  if (std::cin.bad()) throw UsageError("cannot read " + what + " -");
+  return bytes;
+}
+
 std::string Start(const std::string& path, size_t most,
                   const std::string& what) {
-  if (path == "-") {
-    std::string bytes(most, '\0');
-    std::cin.read(&bytes[0], static_cast<std::streamsize>(most));
-    bytes.resize(static_cast<size_t>(std::cin.gcount()));
-    if (std::cin.bad()) throw UsageError("cannot read " + what + " -");
-    return bytes;
-  }
   FileKind kind = FileKind::kOther;
   std::string bytes;
   if (!ReadFileStart(path, most, &kind, &bytes))
@@ -53,6 +53,14 @@ std::string Start(const std::string& path, size_t most,
 std::string WithoutLineEnd(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+std::string Bounded(std::string bytes, const std::string& path, size_t most,
+                    const std::string& what) {
+  if (bytes.size() > most)
+    throw UsageError(what + " " + path + " is larger than " + Size(most) +
+                     ", more than such a file holds");
+  return bytes;
 }
 
 }  // namespace
@@ -78,11 +86,13 @@ std::string ReadPasswordFile(const std::string& path, const std::string& what) {
 
 std::string ReadBoundedFile(const std::string& path, size_t most,
                             const std::string& what) {
-  std::string bytes = Start(path, most + 1, what);
-  if (bytes.size() > most)
-    throw UsageError(what + " " + path + " is larger than " + Size(most) +
-                     ", more than such a file holds");
-  return bytes;
+  return Bounded(Start(path, most + 1, what), path, most, what);
+}
+
+std::string ReadBoundedInput(const std::string& path, size_t most,
+                             const std::string& what) {
+  if (path != "-") return ReadBoundedFile(path, most, what);
+  return Bounded(StandardInputStart(most + 1, what), path, most, what);
 }
 
 std::string ReadFirstLine(const std::string& path, size_t most) {

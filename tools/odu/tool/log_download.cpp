@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "failure.h"
+#include "input_files.h"
 #include "json_number.h"
 #include "progress_bar.h"
 
@@ -56,13 +57,12 @@ RingSpan SpanAfter(int32_t tail, int32_t count, const LogState& last,
 }
 
 std::optional<LogState> LoadLogState(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    if (!std::filesystem::exists(path)) return std::nullopt;
-    throw UsageError("cannot read the state file " + path);
-  }
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return std::nullopt;
+  const std::string text =
+      ReadBoundedFile(path, kStateFileBytes, "the state file");
   try {
-    const Json j = Json::parse(in);
+    const Json j = Json::parse(text);
     LogState state;
     state.unit = j.at("unit").get<std::string>();
     state.slot = JsonNumber<uint32_t>(j, "slot");

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "failure.h"
+#include "input_files.h"
 
 namespace odu {
 
@@ -119,12 +119,8 @@ std::string DefaultUnitsConfigPath() {
 }
 
 std::vector<UnitConfig> ReadUnitsConfig(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("cannot read the units file " + path);
-  std::stringstream all;
-  all << in.rdbuf();
-  if (in.bad()) throw UsageError("cannot read the units file " + path);
-  return ParseUnitsConfig(all.str(), path);
+  return ParseUnitsConfig(
+      ReadBoundedFile(path, kUnitsFileBytes, "the units file"), path);
 }
 
 std::vector<UnitConfig> ParseUnitsConfig(const std::string& text,
