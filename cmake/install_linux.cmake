@@ -51,6 +51,19 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/RV4410ConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/RV4410Config.cmake
   ${PROJECT_BINARY_DIR}/RV4410ConfigVersion.cmake DESTINATION ${ODU_CMAKE_DIR})
 
+# The services, and the units file they read: in /etc for a system
+# prefix, where the services look; under any other prefix beside the rest.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/odu/collect/odu-collect.service
+  ${PROJECT_SOURCE_DIR}/tools/odu/serve/odu-serve.service
+  DESTINATION lib/systemd/system)
+install(CODE "
+  set(odu_etc \"\${CMAKE_INSTALL_PREFIX}/etc/odu\")
+  if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
+    set(odu_etc /etc/odu)
+  endif()
+  file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/deb/units.toml\"
+    DESTINATION \"\${odu_etc}\")")
+
 include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/completion/bash_completion.cmake)
 

@@ -1,5 +1,6 @@
 # The Debian package (cpack -G DEB), made from the install rules: library,
-# headers, pkg-config and CMake files, tools, man pages and completion.
+# headers, pkg-config and CMake files, tools, man pages and completion, the
+# services with their user and units file.
 set(ODU_DEB_MAINTAINER "RV4410 maintainers <rv4410@example.org>" CACHE STRING
   "Maintainer field of the Debian package")
 
@@ -14,18 +15,22 @@ libRV4410 administers measuring units over their console, on Telnet or a
 USB serial port: status, logged records, calibration, settings and
 firmware. The package holds the shared library with its C header,
 pkg-config and CMake package files, the command-line tool odu and the
-simulated unit odu-sim, with their manual pages and bash completion.")
+simulated unit odu-sim, with their manual pages and bash completion, and
+the services odu-collect and odu-serve.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The firmware upload loads libcurl when it starts, so no linked library
-# names it; either build serves.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 | libcurl3-gnutls")
+# names it; either build serves. adduser makes the services' user.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 | libcurl3-gnutls, adduser")
 # The shlibs file and the ldconfig trigger for the library it ships.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/triggers)
+# CPack marks no file under /etc as a conffile by itself: the list does.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/triggers
+  ${CMAKE_CURRENT_LIST_DIR}/deb/conffiles ${CMAKE_CURRENT_LIST_DIR}/deb/postinst
+  ${CMAKE_CURRENT_LIST_DIR}/deb/prerm ${CMAKE_CURRENT_LIST_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 # Installed through DESTDIR, the install rules see the package's own

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The .deb holds every product under /usr with computed dependencies, and
-# its contents, unpacked anywhere, run.
+# The .deb holds every product under /usr with computed dependencies, the
+# units file of its services as a conffile, and its contents, unpacked
+# anywhere, run.
 #   deb_contents.sh WORK_DIR SOURCE_DIR VERSION
 source "$(dirname "$0")/common.sh"
 work=$1 source_dir=$2 version=$3
@@ -12,6 +13,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libcurl4 libstdc++6; do
   [[ $depends == *"$needed "* ]] || fail "Depends lacks $needed: $depends"
 done
+[[ $depends =~ (^|, )adduser(,|$) ]] || fail "Depends lacks adduser: $depends"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||')
@@ -22,16 +24,20 @@ expected=('usr/bin/odu' 'usr/bin/odu-sim'
   'usr/lib/([^/]+/)?cmake/RV4410/RV4410ConfigVersion\.cmake'
   'usr/share/man/man1/odu\.1\.gz' 'usr/share/man/man1/odu-sim\.1\.gz'
   'usr/share/bash-completion/completions/odu' 'usr/share/doc/rv4410/copyright'
-  'usr/lib/([^/]+/)?odu/odu-fleet\.so')
+  'usr/lib/([^/]+/)?odu/odu-fleet\.so'
+  'usr/lib/systemd/system/odu-collect\.service'
+  'usr/lib/systemd/system/odu-serve\.service' 'etc/odu/units\.toml')
 for header in "$source_dir"/include/*.h; do
   expected+=("usr/include/$(basename "$header" | sed 's/\./\\./g')")
 done
 for pattern in "${expected[@]}"; do
   grep -Eqx "$pattern" <<<"$listing" || fail "the package lacks $pattern"
 done
-if grep -v '^usr/' <<<"$listing" | grep -q .; then
-  fail "files outside /usr: $(grep -v '^usr/' <<<"$listing")"
-fi
+outside=$(grep -Ev '^(usr/|etc/$|etc/odu/$|etc/odu/units\.toml$)' <<<"$listing" || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) ||
+  fail "no conffiles in the control archive"
+[ "$conffiles" = /etc/odu/units.toml ] || fail "conffiles: $conffiles"
 
 root=$work/root
 rm -rf "$root"
@@ -47,4 +53,11 @@ libdir=$(dirname "$(find "$root/usr/lib" -name "libRV4410.so.$major")")
 LD_LIBRARY_PATH=$libdir "$odu" version | grep -q "^library: " ||
   fail "odu version from the package"
 LD_LIBRARY_PATH=$libdir check_fleet_module "$odu" "$root"
+# The example units, uncommented, are what odu reads.
+example=$root/units.toml
+sed -e 's/^# \(\[units\.\)/\1/' -e 's/^# \([a-z_]* = \)/\1/' \
+  "$root/etc/odu/units.toml" >"$example"
+units=$(LD_LIBRARY_PATH=$libdir "$odu" units --config "$example" |
+  awk 'NR > 1 {print $1}')
+[ "$units" = $'lab3\nbench' ] || fail "the example's units: $units"
 echo "$deb: ${#expected[@]} expected files; Depends: $depends"

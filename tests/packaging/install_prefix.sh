@@ -26,7 +26,8 @@ expected=(bin/odu bin/odu-sim share/man/man1/odu.1.gz share/man/man1/odu-sim.1.g
   share/bash-completion/completions/odu "${libdir#"$prefix"/}/pkgconfig/rv4410.pc"
   "${libdir#"$prefix"/}/cmake/RV4410/RV4410Config.cmake"
   "${libdir#"$prefix"/}/cmake/RV4410/RV4410ConfigVersion.cmake"
-  "${libdir#"$prefix"/}/odu/odu-fleet.so")
+  "${libdir#"$prefix"/}/odu/odu-fleet.so" lib/systemd/system/odu-collect.service
+  lib/systemd/system/odu-serve.service etc/odu/units.toml)
 for header in "$source_dir"/include/*.h; do
   expected+=("include/$(basename "$header")")
 done
