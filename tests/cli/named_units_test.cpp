@@ -59,6 +59,26 @@ TEST_F(NamedUnits, ANameStandsForHostPortPasswordAndTimeout) {
       << overridden.err;
 }
 
+TEST_F(NamedUnits, AQuotedNameMayHoldAnyTextAndNamesTheUnitInACommand) {
+  const std::string names[] = {"\u00fcn\u00eft", "a/b c", "caf\u00e9 #2"};
+  std::string more;
+  for (const std::string& name : names)
+    more += "[units.\"" + name + "\"] # the unit again\nhost = \"127.0.0.1:" +
+            std::to_string(port()) + "\"\npassword_file = \"" +
+            dir_ / "lab.password" + "\"\n";
+  WriteUnits(more);
+  const OduRun list = Run({"--json", "units"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const Json units = ParseJson(list.out);
+  ASSERT_EQ(units.size(), 4u) << list.out;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(units[i + 1]["name"], names[i]);
+    const OduRun status = Run({"-u", names[i], "--json", "status"});
+    ASSERT_EQ(status.exitCode, 0) << names[i] << ": " << status.err;
+    EXPECT_EQ(ParseJson(status.out)["serial"], "RV000001") << names[i];
+  }
+}
+
 TEST_F(NamedUnits, AFileThatCannotServeIsUsageNamingFileAndUnit) {
   struct Case {
     const char* name;

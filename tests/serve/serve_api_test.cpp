@@ -18,11 +18,15 @@ namespace {
 
 constexpr uint32_t kRecords = 3000;
 
-// Two units with a log and one that refuses the connection.
+// Two units with a log and one that refuses the connection, by a name that
+// must be percent-encoded in an address.
+constexpr char kGone[] = "gone/\u00fcn\u00eft x";
+
 struct Collected {
   explicit Collected(const std::string& db) : db(db) {
     std::string units = ReadFile(fleet.WriteUnitsFile());
-    units += "[units.gone]\nhost = \"127.0.0.1:1\"\npassword_file = \"" +
+    units += "[units.\"" + std::string(kGone) +
+             "\"]\nhost = \"127.0.0.1:1\"\npassword_file = \"" +
              fleet[0].passwordFile + "\"\n";
     WriteFile(dir / "units.toml", units);
     const OduRun run =
@@ -87,7 +91,7 @@ TEST_P(Api, FleetListsEveryUnitWithItsLastVisitAndStatus) {
   const Json fleet = GetJson("/api/units");
   ASSERT_EQ(fleet["units"].size(), 3u) << fleet.dump(2);
   const Json& gone = fleet["units"][0];
-  EXPECT_EQ(gone["name"], "gone");
+  EXPECT_EQ(gone["name"], kGone);
   EXPECT_EQ(gone["lastVisit"]["result"], 10061);
   EXPECT_EQ(gone["lastVisit"]["resultName"], "WSAECONNREFUSED");
   EXPECT_EQ(gone["failing"], true);
@@ -105,6 +109,29 @@ TEST_P(Api, FleetListsEveryUnitWithItsLastVisitAndStatus) {
     EXPECT_EQ(u["status"]["ringCount"], i == 0 ? kRecords : 40u);
     EXPECT_EQ(u["status"]["mode"], "L");
     EXPECT_TRUE(u["status"]["clockOffsetS"].is_number());
+  }
+}
+
+TEST_P(Api, AUnitIsReachedByItsNamePercentEncoded) {
+  const std::string unit = "/api/units/gone%2F%C3%BCn%C3%AFt%20x";
+  EXPECT_EQ(GetJson(unit)["name"], kGone);
+  const Json visits = GetJson(unit + "/visits");
+  ASSERT_EQ(visits["visits"].size(), 1u) << visits.dump(2);
+  EXPECT_EQ(visits["visits"][0]["result"], 10061);
+  httplib::Result csv = Get(unit + "/records.csv?from=0&to=1");
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(csv->status, 200) << csv->body;
+  struct Case {
+    std::string path;
+    int status;
+  };
+  // The name's own slash, sent bare, is one too many; a broken escape.
+  for (const Case& c :
+       {Case{"/api/units/gone/%C3%BCn%C3%AFt%20x", 404}, Case{unit + "/", 404},
+        Case{unit + "/logs", 404}, Case{"/api/units/gone%2", 400}}) {
+    httplib::Result r = Get(c.path);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path << ": " << r->body;
   }
 }
 

@@ -1,6 +1,9 @@
 #include "routes.h"
 
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -114,9 +117,52 @@ class Api {
     return r;
   }
 
+  using UnitRoute = std::function<void(
+      const httplib::Request&, httplib::Response&, const std::string& name)>;
+
   Reader& reader_;
   const RouteOptions& options_;
+  std::map<std::string, UnitRoute> unitRoutes_;
 };
+
+// /api/units/NAME[/REST] as sent: NAME percent-decoded, REST as it is.
+struct UnitAddress {
+  std::string name;
+  std::string rest;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<UnitAddress> ParseUnitAddress(const httplib::Request& req) {
+  static const std::string kPrefix = "/api/units/";
+  const std::string path = req.target.substr(0, req.target.find('?'));
+  if (path.rfind(kPrefix, 0) != 0) return std::nullopt;
+  const size_t end = path.find('/', kPrefix.size());
+  UnitAddress a;
+  if (end != std::string::npos) {
+    a.rest = path.substr(end + 1);
+    if (a.rest.empty()) return std::nullopt;
+  }
+  const std::string sent = path.substr(kPrefix.size(), end - kPrefix.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i] != '%') {
+      a.name += sent[i];
+      continue;
+    }
+    const int high = i + 2 < sent.size() ? HexDigit(sent[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(sent[i + 2]) : -1;
+    if (low < 0) throw HttpError{400, "a unit name with a broken %-escape"};
+    a.name += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  if (a.name.empty()) return std::nullopt;
+  return a;
+}
 
 // Runs a handler; its HttpError and the database's failures become JSON
 // answers.
@@ -212,79 +258,85 @@ void InstallUnitRoutes(httplib::Server& server,
                        {"now", api->options_.now()},
                        {"staleAfterS", api->options_.staleAfterS}});
       }));
-  server.Get(
-      R"(/api/units/([^/]+))",
-      Guarded([api](const httplib::Request& req, httplib::Response& res) {
-        OnlyParams(req, {});
-        const std::string name = req.matches[1];
-        Json unit = api->Unit(name);
-        unit["live"] = api->options_.live && api->options_.live->Has(name);
-        SendJson(res, unit);
-      }));
-  // Polled by the page while its live panel is on; each request keeps the
-  // unit's session going a while longer.
-  server.Get(
-      R"(/api/units/([^/]+)/live)",
-      Guarded([api](const httplib::Request& req, httplib::Response& res) {
-        OnlyParams(req, {});
-        const std::string name = req.matches[1];
-        LiveSessions* live = api->options_.live;
-        std::optional<Json> state;
-        if (live) state = live->Poll(name);
-        if (state) return SendJson(res, *state);
-        api->Unit(name);  // 404 for a unit nobody knows
-        throw HttpError{409,
-                        api->options_.unitsFile.empty()
-                            ? "no live values: odu serve was given no units "
-                              "file (--config)"
-                            : "no live values: " + name + " is not in " +
-                                  api->options_.unitsFile};
-      }));
+  // A name may hold "/" (sent as %2F), and the server has decoded the path
+  // before it is matched: the unit's routes are told apart in the address
+  // as sent.
+  server.Get(R"(/api/units/.+)", Guarded([api](const httplib::Request& req,
+                                               httplib::Response& res) {
+               const std::optional<UnitAddress> address = ParseUnitAddress(req);
+               const auto route = address ? api->unitRoutes_.find(address->rest)
+                                          : api->unitRoutes_.end();
+               if (route == api->unitRoutes_.end())
+                 throw HttpError{404, "no such API: " + req.path};
+               route->second(req, res, address->name);
+             }));
 }
 
-// A unit's records and visits, and every other API path.
-void InstallRecordRoutes(httplib::Server& server,
-                         const std::shared_ptr<Api>& api) {
-  server.Get(
-      R"(/api/units/([^/]+)/records)",
-      Guarded([api](const httplib::Request& req, httplib::Response& res) {
-        OnlyParams(req, {"from", "to", "limit"});
-        const std::string name = req.matches[1];
-        const size_t limit = LimitParam(req, kMaxRecords, kMaxRecords);
-        const TimeRange range = api->Range(req, name);
-        SendJson(res, api->reader_.Records(name, range, limit));
-      }));
-  server.Get(
-      R"(/api/units/([^/]+)/visits)",
-      Guarded([api](const httplib::Request& req, httplib::Response& res) {
-        OnlyParams(req, {"from", "to", "limit"});
-        const std::string name = req.matches[1];
-        const size_t limit = LimitParam(req, kDefaultVisits, kMaxVisits);
-        api->Unit(name);
-        TimeRange range{TimeParam(req, "from").value_or(0),
-                        TimeParam(req, "to").value_or(INT32_MAX)};
-        if (range.from > range.to) throw HttpError{400, "from is after to"};
-        SendJson(res, api->reader_.Visits(name, range, limit));
-      }));
-  server.Get(
-      R"(/api/units/([^/]+)/records\.csv)",
-      Guarded([api](const httplib::Request& req, httplib::Response& res) {
-        OnlyParams(req, {"from", "to"});
-        const std::string name = req.matches[1];
-        const TimeRange range = api->Range(req, name);
-        std::ostringstream csv;
-        if (!api->reader_.Csv(name, range, kMaxCsvRecords, csv))
-          throw HttpError{400, "more than " + std::to_string(kMaxCsvRecords) +
-                                   " records in the range; narrow it"};
-        std::string file = name;
-        for (char& c : file)
-          if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
-        res.set_header("Content-Disposition",
-                       "attachment; filename=\"" + file + "-" +
-                           std::to_string(range.from) + "-" +
-                           std::to_string(range.to) + ".csv\"");
-        res.set_content(csv.str(), "text/csv");
-      }));
+// The routes below a unit, by what follows its name in the address.
+void AddUnitRoutes(Api& api) {
+  auto& routes = api.unitRoutes_;
+  routes[""] = [&api](const httplib::Request& req, httplib::Response& res,
+                      const std::string& name) {
+    OnlyParams(req, {});
+    Json unit = api.Unit(name);
+    unit["live"] = api.options_.live && api.options_.live->Has(name);
+    SendJson(res, unit);
+  };
+  // Polled by the page while its live panel is on; each request keeps the
+  // unit's session going a while longer.
+  routes["live"] = [&api](const httplib::Request& req, httplib::Response& res,
+                          const std::string& name) {
+    OnlyParams(req, {});
+    LiveSessions* live = api.options_.live;
+    std::optional<Json> state;
+    if (live) state = live->Poll(name);
+    if (state) return SendJson(res, *state);
+    api.Unit(name);  // 404 for a unit nobody knows
+    throw HttpError{409, api.options_.unitsFile.empty()
+                             ? "no live values: odu serve was given no units "
+                               "file (--config)"
+                             : "no live values: " + name + " is not in " +
+                                   api.options_.unitsFile};
+  };
+  routes["records"] = [&api](const httplib::Request& req,
+                             httplib::Response& res, const std::string& name) {
+    OnlyParams(req, {"from", "to", "limit"});
+    const size_t limit = LimitParam(req, kMaxRecords, kMaxRecords);
+    const TimeRange range = api.Range(req, name);
+    SendJson(res, api.reader_.Records(name, range, limit));
+  };
+  routes["visits"] = [&api](const httplib::Request& req, httplib::Response& res,
+                            const std::string& name) {
+    OnlyParams(req, {"from", "to", "limit"});
+    const size_t limit = LimitParam(req, kDefaultVisits, kMaxVisits);
+    api.Unit(name);
+    TimeRange range{TimeParam(req, "from").value_or(0),
+                    TimeParam(req, "to").value_or(INT32_MAX)};
+    if (range.from > range.to) throw HttpError{400, "from is after to"};
+    SendJson(res, api.reader_.Visits(name, range, limit));
+  };
+  routes["records.csv"] = [&api](const httplib::Request& req,
+                                 httplib::Response& res,
+                                 const std::string& name) {
+    OnlyParams(req, {"from", "to"});
+    const TimeRange range = api.Range(req, name);
+    std::ostringstream csv;
+    if (!api.reader_.Csv(name, range, kMaxCsvRecords, csv))
+      throw HttpError{400, "more than " + std::to_string(kMaxCsvRecords) +
+                               " records in the range; narrow it"};
+    std::string file = name;
+    for (char& c : file)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+    res.set_header("Content-Disposition", "attachment; filename=\"" + file +
+                                              "-" + std::to_string(range.from) +
+                                              "-" + std::to_string(range.to) +
+                                              ".csv\"");
+    res.set_content(csv.str(), "text/csv");
+  };
+}
+
+// Every other API path.
+void InstallOtherApiRoutes(httplib::Server& server) {
   server.Get(R"(/api/.*)",
              Guarded([](const httplib::Request& req, httplib::Response& res) {
                SendError(res, 404, "no such API: " + req.path);
@@ -303,8 +355,9 @@ void InstallRoutes(httplib::Server& server, Reader& reader,
   InstallPages(server);
   InstallMetrics(server, reader, options);
   auto api = std::make_shared<Api>(reader, options);
+  AddUnitRoutes(*api);
   InstallUnitRoutes(server, api);
-  InstallRecordRoutes(server, api);
+  InstallOtherApiRoutes(server);
 }
 
 }  // namespace odu::serve

@@ -65,31 +65,61 @@ UnitConfig ReadUnit(const std::string& path, const std::string& name,
 // toml++ 3.3 reaches an unreachable branch (undefined behaviour) on some
 // non-ASCII characters where it looks for whitespace, which it may do
 // anywhere on a line it cannot parse. A line with such a character must be
-// a comment, or KEY = "TEXT" (or 'TEXT') with an optional comment, so that
-// the parser meets it only inside a string or a comment.
+// a comment, a [table] header or KEY = "TEXT" (or 'TEXT'), whose keys may
+// be dotted and quoted, with an optional comment: the parser then meets it
+// only inside a string or a comment.
 bool SafeLine(const std::string& line) {
   size_t i = 0;
   const size_t n = line.size() - (!line.empty() && line.back() == '\r');
   auto blanks = [&] {
     while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
   };
+  // A one-line "basic" or 'literal' string.
+  auto text = [&] {
+    if (i == n || (line[i] != '"' && line[i] != '\'')) return false;
+    const char quote = line[i++];
+    while (i < n && line[i] != quote)
+      i += quote == '"' && line[i] == '\\' ? 2 : 1;
+    if (i >= n) return false;
+    ++i;
+    return true;
+  };
+  auto key = [&] {
+    if (i < n && (line[i] == '"' || line[i] == '\'')) return text();
+    const size_t start = i;
+    while (i < n && (std::isalnum(static_cast<unsigned char>(line[i])) ||
+                     line[i] == '_' || line[i] == '-'))
+      ++i;
+    return i > start;
+  };
+  auto dottedKey = [&] {
+    if (!key()) return false;
+    for (blanks(); i < n && line[i] == '.'; blanks()) {
+      ++i;
+      blanks();
+      if (!key()) return false;
+    }
+    return true;
+  };
+  auto closing = [&] {
+    if (i == n || line[i] != ']') return false;
+    ++i;
+    return true;
+  };
   blanks();
   if (i < n && line[i] == '#') return true;
-  const size_t key = i;
-  while (i < n && (std::isalnum(static_cast<unsigned char>(line[i])) ||
-                   line[i] == '_' || line[i] == '-'))
+  if (i < n && line[i] == '[') {
     ++i;
-  if (i == key) return false;
-  blanks();
-  if (i == n || line[i] != '=') return false;
-  ++i;
-  blanks();
-  if (i == n || (line[i] != '"' && line[i] != '\'')) return false;
-  const char quote = line[i++];
-  while (i < n && line[i] != quote)
-    i += quote == '"' && line[i] == '\\' ? 2 : 1;
-  if (i >= n) return false;
-  ++i;
+    const bool array = i < n && line[i] == '[';
+    i += array;
+    blanks();
+    if (!dottedKey() || !closing() || (array && !closing())) return false;
+  } else {
+    if (!dottedKey() || i == n || line[i] != '=') return false;
+    ++i;
+    blanks();
+    if (!text()) return false;
+  }
   blanks();
   return i == n || line[i] == '#';
 }
@@ -106,7 +136,7 @@ void RefuseUnsafeCharacters(const std::string& path, const std::string& text) {
     if (!SafeLine(line))
       throw UsageError(path + " line " + std::to_string(number) +
                        ": a character other than ASCII may stand only in a "
-                       "one-line \"string\" or a comment");
+                       "one-line \"string\", a quoted key or a comment");
   }
 }
 
