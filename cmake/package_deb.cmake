@@ -17,6 +17,8 @@ firmware. The package holds the shared library with its C header,
 pkg-config and CMake package files, the command-line tool odu and the
 simulated unit odu-sim, with their manual pages and bash completion, and
 the services odu-collect and odu-serve.")
+# CPack's default is a placeholder text of its own.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -38,7 +40,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 
-# Debian wants the copyright and a changelog in the package's doc folder.
+# Debian wants the copyright and a changelog in the package's doc folder;
+# the copyright file names the licence, whose text Debian systems hold in
+# /usr/share/common-licenses.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in
   ${PROJECT_BINARY_DIR}/deb/changelog @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/deb/changelog.gz

@@ -8,6 +8,7 @@
 #   doc/       odu.txt (the tool's reference from the README); html/ when
 #              the API documentation has been built into ODU_DOC_HTML_DIR
 #   README.txt what is where and how a host links
+#   LICENSE    the licence, the Apache License 2.0, as in the source tree
 # Parametric over the architecture: RV4410-win32-VERSION.zip for i686,
 # RV4410-x64-VERSION.zip for x86_64.
 
@@ -62,12 +63,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
 # Notepad and the Command Prompt's type expect CR LF.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows_zip/README.txt.in
   ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME RV4410)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${ODU_ZIP_NAME})
+# CPack's default is a placeholder text of its own.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # One folder named as the zip: unpacked beside a host's sources, the
 # README's link lines find it by that name, and two zips never mix.

@@ -7,6 +7,8 @@ setup(
     description="Administer RV4410 measuring units through the RV4410 library",
     packages=["rv4410"],
     package_data={"rv4410": ["py.typed"]},
+    license="Apache-2.0",
+    classifiers=["License :: OSI Approved :: Apache Software License"],
     python_requires=">=3.7",
     extras_require={"numpy": ["numpy"]},
 )

@@ -42,6 +42,19 @@ conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) ||
 root=$work/root
 rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
+# The copyright file names the licence, in Debian's machine-readable
+# format, and points to the text Debian systems hold: the source tree's.
+copyright=$root/usr/share/doc/rv4410/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$copyright" || fail "the copyright file is not machine-readable"
+grep -qx 'License: Apache-2.0' "$copyright" ||
+  fail "the copyright file names no Apache-2.0 licence"
+grep -q '/usr/share/common-licenses/Apache-2.0' "$copyright" ||
+  fail "the copyright file does not point to the licence's text"
+if [ -f /usr/share/common-licenses/Apache-2.0 ]; then
+  cmp "$source_dir/LICENSE" /usr/share/common-licenses/Apache-2.0 >&2 ||
+    fail "LICENSE is not the text the copyright file points to"
+fi
 odu=$root/usr/bin/odu
 # A system prefix needs no RUNPATH: the loader's paths find the library.
 if readelf -d "$odu" | grep -q -E '\((RUNPATH|RPATH)\)'; then

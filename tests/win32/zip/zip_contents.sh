@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The unpacked zip holds what a Windows user is promised, in one folder
-# named after the architecture and version: the bindings, examples and
-# Python package as the source tree has them, and texts for Windows (CR LF,
-# no links into the README). Its DLL carries no debug sections, its version
-# record and PE image version come from the project's version, and its
-# export table is the one of the .def file.
+# named after the architecture and version: the bindings, examples, Python
+# package and LICENSE as the source tree has them, and texts for Windows
+# (CR LF, no links into the README). Its DLL carries no debug sections, its
+# version record and PE image version come from the project's version, and
+# its export table is the one of the .def file.
 #
 #   zip_contents.sh UNPACK_DIR VERSION VERSION_RECORD_EXE DEF [FORMAT]   (WINEPREFIX)
 set -euo pipefail
@@ -30,7 +30,8 @@ unpacked=$unpacked/$top
 
 for file in bin/RV4410.dll bin/RV4410.dll.debug bin/odu.exe lib/RV4410.lib \
   lib/libRV4410.dll.a lib/RV4410.def include/rv4410.h \
-  include/rv4410_results.h doc/odu.txt README.txt bindings/python/setup.py; do
+  include/rv4410_results.h doc/odu.txt README.txt LICENSE \
+  bindings/python/setup.py; do
   [ -s "$unpacked/$file" ] || fail "the zip has no $file"
 done
 # What a host developer copies from: all of it, as in the source tree.
@@ -39,6 +40,10 @@ for pair in bindings/csharp:bindings/csharp bindings/pascal:bindings/pascal \
   diff -r -x __pycache__ -x CMakeLists.txt "$source_tree/${pair%%:*}" \
     "$unpacked/${pair#*:}" >&2 || fail "${pair#*:} differs from ${pair%%:*}"
 done
+cmp "$source_tree/LICENSE" "$unpacked/LICENSE" >&2 ||
+  fail "LICENSE is not the source tree's"
+grep -q 'Apache License' "$unpacked/LICENSE" ||
+  fail "LICENSE is not the Apache License"
 grep -q '^### Synopsis' "$unpacked/doc/odu.txt" ||
   fail "doc/odu.txt is not the tool's reference"
 ! grep -n '](#' "$unpacked/doc/odu.txt" >&2 ||
@@ -68,7 +73,7 @@ expected="FIXED $major.$minor.$patch.0 $major.$minor.$patch.0
 CompanyName=RV44-10 ODU Project
 FileDescription=RV44-10 ODU Host Library
 FileVersion=$numbers
-LegalCopyright=Copyright (C) 2026 RV44-10 ODU Project
+LegalCopyright=Copyright the RV4410 host library authors
 ProductName=RV44-10 ODU Host Library
 ProductVersion=Version $numbers"
 actual=$(timeout 120 wine "$version_record" "$(winepath -w "$dll")" | tr -d '\r')
