@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "common/free_port.h"
+
 namespace odu::testing {
 
 class PostgresServer {
@@ -53,7 +55,7 @@ class PostgresServer {
     // A port found free can be taken by another test before the server
     // binds it: then another port.
     for (int attempt = 0; attempt < 3; ++attempt) {
-      port_ = FreePort();
+      port_ = test_support::FreeLoopbackPort();
       const std::string options =
           "-p " + std::to_string(port_) + " -k '" + dir_ +
           "' -c listen_addresses=127.0.0.1 -c fsync=off";
@@ -118,18 +120,6 @@ class PostgresServer {
     }
     globfree(&found);
     return bin;
-  }
-
-  static int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
   }
 
   std::string dir_;

@@ -19,6 +19,7 @@
 
 #include "cli/cli_fixture.h"
 #include "common/child_stop.h"
+#include "common/free_port.h"
 
 extern char** environ;
 
@@ -40,7 +41,7 @@ class PrometheusServer {
     // A port found free can be taken before Prometheus binds it: then
     // another port.
     for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
-      port_ = FreePort();
+      port_ = test_support::FreeLoopbackPort();
       Spawn({kBinary, "--config.file=" + dir / "prometheus.yml",
              "--storage.tsdb.path=" + dir / "tsdb",
              "--web.listen-address=127.0.0.1:" + std::to_string(port_),
@@ -107,18 +108,6 @@ class PrometheusServer {
   void Stop() {
     if (pid_ > 0) test_support::StopChild(pid_, SIGTERM, 10000);
     pid_ = -1;
-  }
-
-  static int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
   }
 
   std::string log_;

@@ -16,6 +16,7 @@
 
 #include "base/result.h"
 #include "common/child_stop.h"
+#include "common/pty_master.h"
 #include "common/temp_folder.h"
 #include "platform/serial_port.h"
 
@@ -25,17 +26,7 @@ namespace {
 using platform::OpenSerialPort;
 using platform::SerialPort;
 
-struct Pty {
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ::grantpt(master);
-    ::unlockpt(master);
-    slave = ::ptsname(master);
-  }
-  ~Pty() { ::close(master); }
-  int master = -1;
-  std::string slave;
-};
+using Pty = test_support::PtyMaster;
 
 // "/dev/pts/7" is locked as "LCK..pts_7".
 std::string LockFileOf(const TempFolder& locks, const std::string& device) {

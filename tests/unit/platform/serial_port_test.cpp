@@ -9,38 +9,15 @@
 
 #include <string>
 
+#include "common/pty_master.h"
+
 namespace rv4410 {
 namespace {
 
 using platform::OpenSerialPort;
 using platform::SerialPort;
 
-// The master side of a pty, driven by the test itself.
-struct Pty {
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ::grantpt(master);
-    ::unlockpt(master);
-    slave = ::ptsname(master);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
-  std::string ReadMaster(size_t want) {
-    std::string got;
-    while (got.size() < want) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) break;
-      char buffer[256];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
-  int master = -1;
-  std::string slave;
-};
+using Pty = test_support::PtyMaster;
 
 TEST(SerialPort, PassesEveryByteUnchangedBothWays) {
   Pty pty;
