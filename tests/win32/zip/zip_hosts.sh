@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two host programs built from the unpacked zip alone (its header and an
 # import library): mingw gcc against libRV4410.dll.a by the mingw line of
-# README.md and of the zip's README.txt, run as written beside the unpacked
-# folder, and clang in MSVC mode with lld-link against RV4410.lib. Each
+# docs/windows.md and of the zip's README.txt, run as written beside the
+# unpacked folder, and clang in MSVC mode with lld-link against RV4410.lib. Each
 # opens the simulated unit and reads its status; "HOST:PORT" targets good
 # and bad; and a port set through SetEnvironmentVariableA reaches the unit.
 #
@@ -26,23 +26,23 @@ mkdir -p "$work/gnu" "$work/msvc"
 cp "$top/bin/RV4410.dll" "$work/gnu/"
 cp "$top/bin/RV4410.dll" "$work/msvc/"
 
-# The READMEs' line for this compiler, the same in both.
+# The line for this compiler in docs/windows.md and README.txt, the same.
 mingw_line() {
   grep -m1 "^ *$arch-w64-mingw32-gcc host\.c " "$1" | tr -d '\r' |
     sed 's/^ *//' || true
 }
-readme_line=$(mingw_line "$here/../../../README.md")
+readme_line=$(mingw_line "$here/../../../docs/windows.md")
 [ -n "$readme_line" ] || {
-  echo "FAIL: README.md has no $arch-w64-mingw32-gcc line" >&2
+  echo "FAIL: docs/windows.md has no $arch-w64-mingw32-gcc line" >&2
   exit 1
 }
-expect_same "README.txt's mingw line is README.md's" "$readme_line" \
+expect_same "README.txt's mingw line is docs/windows.md's" "$readme_line" \
   "$(mingw_line "$top/README.txt")"
 cp "$here/host.c" "$work/gnu/"
 ln -s "$top" "$work/gnu/$(basename "$top")"
 read -ra command <<<"$readme_line"
 (cd "$work/gnu" && "${command[@]}") || {
-  echo "FAIL: the README's line, run beside the unpacked zip: $readme_line" >&2
+  echo "FAIL: docs/windows.md's line, run beside the unpacked zip: $readme_line" >&2
   exit 1
 }
 
