@@ -5,7 +5,7 @@
 #   include/   the public headers
 #   bindings/  csharp/, pascal/, python/ (the package, pip-installable)
 #   examples/  a host in each language
-#   doc/       odu.txt (the tool's reference from the README); html/ when
+#   doc/       odu.txt (the tool's reference, docs/odu.md); html/ when
 #              the API documentation has been built into ODU_DOC_HTML_DIR
 #   README.txt what is where and how a host links
 #   LICENSE    the licence, the Apache License 2.0, as in the source tree
@@ -32,12 +32,10 @@ set(ODU_DOC_HTML_DIR ${CMAKE_BINARY_DIR}/docs/html CACHE PATH
 
 set(ODU_REFERENCE ${CMAKE_BINARY_DIR}/doc/odu.txt)
 add_custom_command(OUTPUT ${ODU_REFERENCE}
-  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/docs/odu.md
     -DHEADING=odu\(1\) -DOUT=${ODU_REFERENCE}
     -P ${PROJECT_SOURCE_DIR}/cmake/readme_section.cmake
-  # Links to other sections of the README lead nowhere in a text file.
-  COMMAND sed -E -i "s/\\[([^]]*)\\]\\(#[^)]*\\)/\\1/g" ${ODU_REFERENCE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/odu.md
     ${PROJECT_SOURCE_DIR}/cmake/readme_section.cmake
   VERBATIM)
 add_custom_target(odu_reference ALL DEPENDS ${ODU_REFERENCE})

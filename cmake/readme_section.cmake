@@ -1,26 +1,13 @@
-# Writes one section of the documentation (from its "## " heading to the
-# next) to a text file: the tool's reference for users who get no README.
-# The section is taken from README when it has it, else from the first page
-# of the docs/ folder beside README that has it (the odu reference is
-# docs/odu.md). Links to other pages or sections lead nowhere in a text
+# Writes one section of a Markdown page (from its "## " heading to the next)
+# to a text file: the tool's reference (docs/odu.md) for users who get no
+# docs folder. Links to other pages or sections lead nowhere in a text
 # file: each becomes its text.
 #
 #   cmake -DREADME=... -DHEADING="odu(1)" -DOUT=... -P readme_section.cmake
-get_filename_component(top ${README} DIRECTORY)
-file(GLOB pages ${top}/docs/*.md)
-list(SORT pages)
-set(section "")
-foreach(page ${README} ${pages})
-  file(READ ${page} text)
-  string(FIND "${text}" "\n## ${HEADING}\n" begin)
-  if(NOT begin EQUAL -1)
-    set(source ${page})
-    break()
-  endif()
-endforeach()
+file(READ ${README} text)
+string(FIND "${text}" "\n## ${HEADING}\n" begin)
 if(begin EQUAL -1)
-  message(FATAL_ERROR
-    "neither ${README} nor ${top}/docs/*.md has a section \"## ${HEADING}\"")
+  message(FATAL_ERROR "${README} has no section \"## ${HEADING}\"")
 endif()
 math(EXPR begin "${begin} + 1")
 string(SUBSTRING "${text}" ${begin} -1 section)
