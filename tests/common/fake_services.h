@@ -336,12 +336,10 @@ class WrappedStream final : public platform::TcpStream {
   CallTable& calls_;
 };
 
-// The system's connector unless a test has it play a peer.
-class FakeTcp final : public platform::TcpConnector {
+// What a fake connector or opener keeps: every target asked for, and the
+// peer that each new connection reaches a fresh copy of.
+class PeerScript {
  public:
-  FakeTcp(CallTable& calls, FakeClock& clock) : calls_(calls), clock_(clock) {}
-
-  // Every connection from now on reaches a fresh copy of this peer.
   void Plays(FakePeer peer) {
     std::lock_guard<std::mutex> lock(mutex_);
     script_ = std::make_unique<FakePeer>(std::move(peer));
@@ -351,25 +349,49 @@ class FakeTcp final : public platform::TcpConnector {
     std::lock_guard<std::mutex> lock(mutex_);
     return *last_;
   }
-  // "host:port" of every connection asked for.
-  std::vector<std::string> targets() {
+  std::vector<std::string> asked() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return targets_;
+    return asked_;
   }
+  void Note(std::string target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked_.push_back(std::move(target));
+  }
+  // A fresh copy of the peer for a new connection; null when none plays.
+  std::shared_ptr<FakePeer> Next() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!script_) return nullptr;
+    last_ = std::make_shared<FakePeer>(*script_);
+    return last_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<FakePeer> script_;
+  std::shared_ptr<FakePeer> last_;
+  std::vector<std::string> asked_;
+};
+
+// The system's connector unless a test has it play a peer.
+class FakeTcp final : public platform::TcpConnector {
+ public:
+  FakeTcp(CallTable& calls, FakeClock& clock) : calls_(calls), clock_(clock) {}
+
+  // Every connection from now on reaches a fresh copy of this peer.
+  void Plays(FakePeer peer) { script_.Plays(std::move(peer)); }
+  FakePeer& peer() { return script_.peer(); }
+  // "host:port" of every connection asked for.
+  std::vector<std::string> targets() { return script_.asked(); }
 
   Result Connect(const char* host, uint16_t port, int timeoutMs,
                  std::unique_ptr<platform::TcpStream>* stream) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    targets_.push_back(std::string(host ? host : "") + ":" +
-                       std::to_string(port));
+    script_.Note(std::string(host ? host : "") + ":" + std::to_string(port));
     Fault fault;
     if (calls_.Fails(Call::kTcpConnect, &fault)) return fault.code;
-    if (script_) {
-      last_ = std::make_shared<FakePeer>(*script_);
-      *stream = std::make_unique<FakeStream>(last_, calls_, clock_);
+    if (std::shared_ptr<FakePeer> peer = script_.Next()) {
+      *stream = std::make_unique<FakeStream>(peer, calls_, clock_);
       return 0;
     }
-    lock.unlock();
     std::unique_ptr<platform::TcpStream> real;
     const Result r =
         platform::SystemTcpConnector().Connect(host, port, timeoutMs, &real);
@@ -381,10 +403,7 @@ class FakeTcp final : public platform::TcpConnector {
  private:
   CallTable& calls_;
   FakeClock& clock_;
-  std::mutex mutex_;
-  std::unique_ptr<FakePeer> script_;
-  std::shared_ptr<FakePeer> last_;
-  std::vector<std::string> targets_;
+  PeerScript script_;
 };
 
 // A serial port over a scripted peer; a read that comes back short took its
@@ -486,42 +505,30 @@ class FakeSerial final : public platform::SerialOpener {
       : calls_(calls), clock_(clock) {}
 
   // Every port opened from now on reaches a fresh copy of this peer.
-  void Plays(FakePeer peer) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    script_ = std::make_unique<FakePeer>(std::move(peer));
-  }
+  void Plays(FakePeer peer) { script_.Plays(std::move(peer)); }
   void Opens(Maker make) {
     std::lock_guard<std::mutex> lock(mutex_);
     make_ = std::move(make);
   }
-  // The peer of the latest port (it outlives the port).
-  FakePeer& peer() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return *last_;
-  }
+  FakePeer& peer() { return script_.peer(); }
   // Every device asked for.
-  std::vector<std::string> devices() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return devices_;
-  }
+  std::vector<std::string> devices() { return script_.asked(); }
 
   Result Open(const std::string& device, int readTimeoutMs,
               std::unique_ptr<platform::SerialPort>* port) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    devices_.push_back(device);
+    script_.Note(device);
     Fault fault;
     if (calls_.Fails(Call::kSerialOpen, &fault)) return fault.code;
-    if (script_) {
-      last_ = std::make_shared<FakePeer>(*script_);
-      *port = std::make_unique<FakeSerialPort>(last_, calls_, clock_);
+    if (std::shared_ptr<FakePeer> peer = script_.Next()) {
+      *port = std::make_unique<FakeSerialPort>(peer, calls_, clock_);
       return 0;
     }
-    if (make_) {
-      Maker make = make_;
-      lock.unlock();
-      return make(device, readTimeoutMs, port);
+    Maker make;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      make = make_;
     }
-    lock.unlock();
+    if (make) return make(device, readTimeoutMs, port);
     std::unique_ptr<platform::SerialPort> real;
     const Result r = platform::OpenSerialPort(device, readTimeoutMs, &real);
     if (r == 0)
@@ -532,14 +539,11 @@ class FakeSerial final : public platform::SerialOpener {
  private:
   CallTable& calls_;
   FakeClock& clock_;
+  PeerScript script_;
   std::mutex mutex_;
-  std::unique_ptr<FakePeer> script_;
-  std::shared_ptr<FakePeer> last_;
   Maker make_;
-  std::vector<std::string> devices_;
 };
 
-// The system's discovery unless a test says what it finds.
 class FakePorts final : public platform::PortFinder {
  public:
   explicit FakePorts(CallTable& calls) : calls_(calls) {}
